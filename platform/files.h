@@ -1,0 +1,18 @@
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+
+namespace platform {
+
+// True when sPath names a regular file, also through a symbolic link.
+// Directories, devices, pipes and sockets do not count: a tips file must be
+// something that can be read to its end without blocking.
+bool FileExists(const QString &sPath);
+
+// Opens sPath, reads it to its end and closes it. The bytes are kept in one
+// allocation of the file's size, because a tips file may be large.
+// Throws UnhandledError naming the file and the system's reason.
+QByteArray ReadWholeFile(const QString &sPath);
+
+} // namespace platform

@@ -1,0 +1,21 @@
+#include "random.h"
+
+#include <chrono>
+
+namespace platform {
+
+void Random::SeedFromClock()
+{
+    const auto ticks = std::chrono::high_resolution_clock::now().time_since_epoch().count();
+    // Fold the whole tick count in, so runs a second apart differ in every
+    // part of the seed.
+    std::seed_seq seed{static_cast<quint32>(ticks), static_cast<quint32>(quint64(ticks) >> 32)};
+    m_engine.seed(seed);
+}
+
+float Random::NextSingle()
+{
+    return SingleFromBits(static_cast<quint32>(m_engine()));
+}
+
+} // namespace platform

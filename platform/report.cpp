@@ -1,0 +1,36 @@
+#include "report.h"
+
+#include <QCoreApplication>
+#include <QMessageBox>
+
+namespace platform {
+
+namespace {
+
+void ShowMessageBox(const QString &sText)
+{
+    QMessageBox::critical(nullptr, QStringLiteral("Suggerimento del giorno"), sText);
+}
+
+ErrorPresenter &Presenter()
+{
+    static ErrorPresenter presenter = ShowMessageBox;
+    return presenter;
+}
+
+} // namespace
+
+ErrorPresenter SetErrorPresenter(ErrorPresenter presenter)
+{
+    return std::exchange(Presenter(), std::move(presenter));
+}
+
+void ReportUnhandledError(const QString &sWhat)
+{
+    Presenter()(QStringLiteral("Si è verificato un errore imprevisto e il programma verrà "
+                               "chiuso.\n\n%1")
+                    .arg(sWhat));
+    QCoreApplication::exit(1);
+}
+
+} // namespace platform

@@ -1,0 +1,569 @@
+// The tip window as its user meets it: layout, start-up, keys, tips drawn,
+// display, closing and the report of a failed start.
+
+#include "fixtures.h"
+
+#include "tips/tiplabel.h"
+#include "window/frmtip.h"
+#include "window/startup.h"
+
+#include <QAccessible>
+#include <QApplication>
+#include <QCheckBox>
+#include <QClipboard>
+#include <QImage>
+#include <QLabel>
+#include <QPushButton>
+#include <QScrollBar>
+#include <QSet>
+#include <QSignalSpy>
+#include <QTextBlock>
+#include <QTextDocument>
+#include <QTextLayout>
+#include <QTimer>
+
+#include <functional>
+
+class TestFrmTip : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void init();
+    void cleanup();
+
+    void layout_data();
+    void layout();
+    void windowFrame();
+    void bulbPicture();
+    void whiteUnderDarkTheme();
+    void opensWithFocusOnOk();
+    void tabVisitsButtonsAndBoxOnly();
+    void keys_data();
+    void keys();
+    void accessKeyDrawsTip();
+    void closingEndsProgram_data();
+    void closingEndsProgram();
+
+    void missingFileMessage();
+    void startWithoutTipsFile();
+    void startWithTipsFile();
+    void startWithEmptyTipsFile();
+    void loadTipsRefuses_data();
+    void loadTipsRefuses();
+    void loadTipsAppends();
+
+    void drawsAreUniform();
+    void oneTipComesBack();
+    void noTipsNextChangesNothing();
+    void emptyTipEmptiesLabel();
+
+    void tipIsPlainText();
+    void longTipWrapsAndScrolls();
+    void tipCanBeCopied();
+    void tipIsAccessible();
+
+    void unreadableTipsFileIsReported();
+
+private:
+    QTemporaryDir m_dir;
+    QString writeFile(const QString &sName, const QByteArray &bytes);
+};
+
+void TestFrmTip::init()
+{
+    QVERIFY(m_dir.isValid());
+    QVERIFY2(!QFileInfo::exists(TipsFileBesideExecutable::path()), "a tips file was left behind");
+}
+
+void TestFrmTip::cleanup()
+{
+    QFile::remove(TipsFileBesideExecutable::path());
+}
+
+QString TestFrmTip::writeFile(const QString &sName, const QByteArray &bytes)
+{
+    const QString sPath = m_dir.filePath(sName);
+    QFile file(sPath);
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) || file.write(bytes) != bytes.size())
+        qFatal("cannot write %s", qPrintable(sPath));
+    return sPath;
+}
+
+void TestFrmTip::layout_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<QString>("parent");
+    QTest::addColumn<QString>("caption");
+    QTest::addColumn<QRect>("rect");
+
+    const auto row = [](const char *name, const char *kind, const char *parent, const char *caption,
+                        QRect rect) {
+        QTest::newRow(name) << QString::fromLatin1(name) << QString::fromLatin1(kind)
+                            << QString::fromLatin1(parent) << QString::fromUtf8(caption) << rect;
+    };
+    row("cmdOK", "QPushButton", "frmTip", "OK", {272, 8, 81, 25});
+    row("Picture1", "QLabel", "frmTip", "", {8, 8, 249, 181});
+    row("cmdNextTip", "QPushButton", "frmTip", "&Successivo", {272, 40, 81, 25});
+    row("chkLoadTipsAtStartup", "QCheckBox", "frmTip", "&Mostra i suggerimenti all'avvio",
+        {8, 196, 169, 21});
+    row("lblTipText", "TipLabel", "Picture1", "", {12, 56, 217, 109});
+    row("Label1", "QLabel", "Picture1", "Non tutti sanno che...", {36, 12, 177, 17});
+}
+
+void TestFrmTip::layout()
+{
+    QFETCH(QString, name);
+    QFETCH(QString, kind);
+    QFETCH(QString, parent);
+    QFETCH(QString, caption);
+    QFETCH(QRect, rect);
+
+    frmTip form;
+    QWidget *control = form.findChild<QWidget *>(name);
+    QVERIFY(control);
+    QCOMPARE(QString::fromLatin1(control->metaObject()->className()), kind);
+    QCOMPARE(control->parentWidget()->objectName(), parent);
+
+    QString text;
+    if (auto *button = qobject_cast<QAbstractButton *>(control))
+        text = button->text();
+    else if (auto *tip = qobject_cast<TipLabel *>(control))
+        text = tip->text();
+    else if (auto *label = qobject_cast<QLabel *>(control))
+        text = label->text();
+    QCOMPARE(text, caption);
+
+    // Position and height as designed; a caption wider than the design
+    // widens its control to the right, so every caption is fully visible.
+    const QRect actual = control->geometry();
+    QCOMPARE(actual.topLeft(), rect.topLeft());
+    QCOMPARE(actual.height(), rect.height());
+    QVERIFY2(actual.width() >= rect.width(), qPrintable(QString::number(actual.width())));
+    if (!caption.isEmpty())
+        QVERIFY2(actual.width() >= control->sizeHint().width(), "caption cut off");
+    if (actual.width() > rect.width())
+        QCOMPARE(actual.width(), control->sizeHint().width());
+    QVERIFY(actual.right() < control->parentWidget()->width());
+}
+
+void TestFrmTip::windowFrame()
+{
+    frmTip form;
+    QCOMPARE(form.objectName(), QStringLiteral("frmTip"));
+    QCOMPARE(form.windowTitle(), QStringLiteral("Suggerimento del giorno"));
+    QCOMPARE(form.size(), QSize(361, 219));
+    QCOMPARE(form.minimumSize(), form.maximumSize());
+    const Qt::WindowFlags flags = form.windowFlags();
+    QVERIFY(flags & Qt::WindowCloseButtonHint);
+    QVERIFY(flags & Qt::WindowTitleHint);
+    QVERIFY(!(flags & Qt::WindowMinimizeButtonHint));
+    QVERIFY(!(flags & Qt::WindowMaximizeButtonHint));
+    QVERIFY(!(flags & Qt::WindowContextHelpButtonHint));
+    QVERIFY(form.windowIcon().isNull() || form.windowIcon().cacheKey() == QApplication::windowIcon().cacheKey());
+
+    QVERIFY(Control<QPushButton>(form, "cmdOK")->isDefault());
+    QVERIFY(!Control<QPushButton>(form, "cmdNextTip")->isDefault());
+    QVERIFY(Control<QCheckBox>(form, "chkLoadTipsAtStartup")->isChecked());
+}
+
+void TestFrmTip::bulbPicture()
+{
+    const QImage bulb(QStringLiteral(":/bulb.xpm"));
+    QCOMPARE(bulb.size(), QSize(32, 32));
+    QSet<QRgb> colours;
+    for (int y = 0; y < bulb.height(); ++y)
+        for (int x = 0; x < bulb.width(); ++x)
+            colours.insert(bulb.pixel(x, y));
+    QVERIFY2(colours.size() <= 16, qPrintable(QString::number(colours.size())));
+    QVERIFY(colours.contains(qRgb(255, 255, 0)));   // the bulb
+    QVERIFY(colours.contains(qRgb(0, 255, 255)));   // the diamond's outline
+    QVERIFY(colours.contains(qRgb(0, 0, 0)));       // the exclamation mark
+    QCOMPARE(bulb.pixelColor(15, 10), QColor(Qt::black)); // its stroke, mid-bulb
+
+    frmTip form;
+    auto *picture = Control<QLabel>(form, "Picture1");
+    QCOMPARE(picture->pixmap().size(), QSize(32, 32));
+    QCOMPARE(picture->alignment(), Qt::AlignLeft | Qt::AlignTop);
+    const QImage shown = picture->grab().toImage();
+    QCOMPARE(shown.pixelColor(15 * shown.devicePixelRatio(), 10 * shown.devicePixelRatio()),
+             QColor(Qt::black));
+}
+
+void TestFrmTip::whiteUnderDarkTheme()
+{
+    const QPalette previous = QApplication::palette();
+    QPalette dark(QColor(40, 40, 40), QColor(30, 30, 30));
+    dark.setColor(QPalette::WindowText, Qt::white);
+    dark.setColor(QPalette::Text, Qt::white);
+    QApplication::setPalette(dark);
+
+    {
+        frmTip form;
+        auto *tip = Control<TipLabel>(form, "lblTipText");
+        tip->setText(QStringLiteral("Un suggerimento"));
+        form.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&form));
+        const QImage shot = form.grab().toImage();
+        const qreal ratio = shot.devicePixelRatio();
+        const auto at = [&](int x, int y) { return shot.pixelColor(int(x * ratio), int(y * ratio)); };
+        QCOMPARE(at(200, 30), QColor(Qt::white));   // the panel, right of the heading
+        QCOMPARE(at(200, 150), QColor(Qt::white));  // inside the tip label, below the text
+        QCOMPARE(at(300, 150), QColor(30, 30, 30)); // the window itself follows the theme
+        for (auto *label : {static_cast<QWidget *>(tip), Control<QWidget>(form, "Label1")}) {
+            const QPalette palette = label->palette();
+            QCOMPARE(palette.color(label->foregroundRole()), QColor(Qt::black));
+        }
+        QCOMPARE(tip->palette().color(QPalette::Base), QColor(Qt::white));
+        QCOMPARE(tip->palette().color(QPalette::Text), QColor(Qt::black));
+    }
+    QApplication::setPalette(previous);
+}
+
+void TestFrmTip::opensWithFocusOnOk()
+{
+    frmTip form;
+    QVERIFY(form.Open());
+    QVERIFY(QTest::qWaitForWindowActive(&form));
+    QTRY_COMPARE(QApplication::focusWidget(), Control<QWidget>(form, "cmdOK"));
+}
+
+void TestFrmTip::tabVisitsButtonsAndBoxOnly()
+{
+    frmTip form;
+    QVERIFY(form.Open());
+    QVERIFY(QTest::qWaitForWindowActive(&form));
+    const QStringList expected{QStringLiteral("cmdNextTip"), QStringLiteral("chkLoadTipsAtStartup"),
+                               QStringLiteral("cmdOK"), QStringLiteral("cmdNextTip")};
+    QStringList visited;
+    for (int i = 0; i < expected.size(); ++i) {
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        visited << QApplication::focusWidget()->objectName();
+    }
+    QCOMPARE(visited, expected);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Backtab);
+    QCOMPARE(QApplication::focusWidget()->objectName(), QStringLiteral("cmdOK"));
+}
+
+void TestFrmTip::keys_data()
+{
+    QTest::addColumn<QString>("focus");
+    QTest::addColumn<int>("key");
+    QTest::addColumn<bool>("closes");
+
+    QTest::newRow("Enter on OK") << "cmdOK" << int(Qt::Key_Return) << true;
+    QTest::newRow("keypad Enter on OK") << "cmdOK" << int(Qt::Key_Enter) << true;
+    QTest::newRow("Esc on OK") << "cmdOK" << int(Qt::Key_Escape) << true;
+    QTest::newRow("Space on OK") << "cmdOK" << int(Qt::Key_Space) << true;
+    QTest::newRow("Esc on Successivo") << "cmdNextTip" << int(Qt::Key_Escape) << true;
+    QTest::newRow("Enter on Successivo draws") << "cmdNextTip" << int(Qt::Key_Return) << false;
+    QTest::newRow("Enter on the check box") << "chkLoadTipsAtStartup" << int(Qt::Key_Return) << true;
+    QTest::newRow("Esc on the check box") << "chkLoadTipsAtStartup" << int(Qt::Key_Escape) << true;
+}
+
+void TestFrmTip::keys()
+{
+    QFETCH(QString, focus);
+    QFETCH(int, key);
+    QFETCH(bool, closes);
+
+    frmTip form;
+    QVERIFY(form.Open());
+    QVERIFY(QTest::qWaitForWindowActive(&form));
+    auto *control = Control<QWidget>(form, focus.toLatin1().constData());
+    control->setFocus();
+    QTRY_COMPARE(QApplication::focusWidget(), control);
+    QSignalSpy nextClicks(Control<QPushButton>(form, "cmdNextTip"), &QPushButton::clicked);
+
+    QTest::keyClick(control, Qt::Key(key));
+    QTRY_COMPARE(form.isVisible(), !closes);
+    QCOMPARE(nextClicks.size(), closes ? 0 : 1);
+}
+
+void TestFrmTip::accessKeyDrawsTip()
+{
+    frmTip form;
+    QVERIFY(form.Open());
+    QVERIFY(QTest::qWaitForWindowActive(&form));
+    QSignalSpy nextClicks(Control<QPushButton>(form, "cmdNextTip"), &QPushButton::clicked);
+    QTest::keyClick(&form, Qt::Key_S, Qt::AltModifier);
+    QTRY_COMPARE(nextClicks.size(), 1);
+    QVERIFY(form.isVisible());
+}
+
+void TestFrmTip::closingEndsProgram_data()
+{
+    QTest::addColumn<std::function<void(QWidget *)>>("close");
+    const auto click = [](QWidget *form) {
+        QTest::mouseClick(Control<QPushButton>(*form, "cmdOK"), Qt::LeftButton);
+    };
+    QTest::newRow("OK") << std::function<void(QWidget *)>(click);
+    QTest::newRow("Enter") << std::function<void(QWidget *)>(
+        [](QWidget *form) { QTest::keyClick(form, Qt::Key_Return); });
+    QTest::newRow("Esc") << std::function<void(QWidget *)>(
+        [](QWidget *form) { QTest::keyClick(form, Qt::Key_Escape); });
+    QTest::newRow("close control") << std::function<void(QWidget *)>(
+        [](QWidget *form) { form->close(); });
+}
+
+void TestFrmTip::closingEndsProgram()
+{
+    QFETCH(std::function<void(QWidget *)>, close);
+    TipsFileBesideExecutable tips("uno\r\ndue\r\n");
+    CapturedReports reports;
+
+    // Acts on the program's own window once its event loop runs.
+    QTimer::singleShot(0, [close] {
+        QWidget *form = QApplication::activeWindow();
+        if (!form) {
+            for (QWidget *widget : QApplication::topLevelWidgets())
+                if (widget->objectName() == QLatin1String("frmTip") && widget->isVisible())
+                    form = widget;
+        }
+        if (form)
+            close(form);
+    });
+    QCOMPARE(RunTipWindow(), 0);
+    QCOMPARE(reports.texts, QStringList());
+    for (QWidget *widget : QApplication::topLevelWidgets())
+        QVERIFY(widget->objectName() != QLatin1String("frmTip"));
+}
+
+void TestFrmTip::missingFileMessage()
+{
+    QCOMPARE(frmTip::MissingFileMessage(),
+             QStringLiteral("Impossibile trovare il file verza.clv\r\n\r\n"
+                            "Creare un file di testo denominato verza.clv utilizzando il Blocco "
+                            "note e inserendo un suggerimento per ogni riga. Inserire il file "
+                            "nella stessa directory dell'applicazione. "));
+}
+
+void TestFrmTip::startWithoutTipsFile()
+{
+    frmTip form;
+    QVERIFY(form.Open());
+    auto *tip = Control<TipLabel>(form, "lblTipText");
+    QCOMPARE(tip->text(), frmTip::MissingFileMessage());
+    QCOMPARE(Control<QLabel>(form, "Label1")->text(), QStringLiteral("Non tutti sanno che..."));
+    QCOMPARE(form.Tips().Count(), 0);
+    QCOMPARE(form.TipIndex(), 0);
+    // CR LF starts one new line: the message shows a line, an empty line, the advice.
+    QCOMPARE(tip->document()->blockCount(), 3);
+    QCOMPARE(tip->document()->findBlockByNumber(0).text(),
+             QStringLiteral("Impossibile trovare il file verza.clv"));
+    QCOMPARE(tip->document()->findBlockByNumber(1).text(), QString());
+}
+
+void TestFrmTip::startWithTipsFile()
+{
+    const QStringList tips{QStringLiteral("Primo consiglio"), QStringLiteral("Secondo: perché no?"),
+                           QStringLiteral("  Terzo  ")};
+    TipsFileBesideExecutable file(tips.join(QStringLiteral("\r\n")).toUtf8() + "\r\n");
+    frmTip form;
+    QVERIFY(form.Open());
+    QCOMPARE(form.Tips().Count(), 3);
+    QVERIFY(form.TipIndex() >= 1 && form.TipIndex() <= 3);
+    QCOMPARE(Control<TipLabel>(form, "lblTipText")->text(), tips.at(form.TipIndex() - 1));
+    QVERIFY(Control<QCheckBox>(form, "chkLoadTipsAtStartup")->isChecked());
+}
+
+void TestFrmTip::startWithEmptyTipsFile()
+{
+    TipsFileBesideExecutable file{QByteArray()};
+    frmTip form;
+    QVERIFY(form.Open());
+    QCOMPARE(Control<TipLabel>(form, "lblTipText")->text(), QString());
+    QCOMPARE(form.Tips().Count(), 0);
+    QCOMPARE(form.TipIndex(), 1);
+}
+
+void TestFrmTip::loadTipsRefuses_data()
+{
+    QTest::addColumn<QString>("path");
+    QTest::newRow("empty path") << QString();
+    QTest::newRow("no such file") << m_dir.filePath(QStringLiteral("manca.clv"));
+    QTest::newRow("a directory") << m_dir.path();
+    QTest::newRow("a device through a link") << QStringLiteral("/dev/null");
+    QTest::newRow("a folder named like the file") << QStringLiteral("%1/cartella/verza.clv").arg(m_dir.path());
+}
+
+void TestFrmTip::loadTipsRefuses()
+{
+    QFETCH(QString, path);
+    QVERIFY(QDir().mkpath(m_dir.filePath(QStringLiteral("cartella/verza.clv"))));
+    frmTip form;
+    auto *tip = Control<TipLabel>(form, "lblTipText");
+    tip->setText(QStringLiteral("prima"));
+    QCOMPARE(form.LoadTips(path), false);
+    QCOMPARE(form.Tips().Count(), 0);
+    QCOMPARE(form.TipIndex(), 0);
+    QCOMPARE(tip->text(), QStringLiteral("prima"));
+}
+
+void TestFrmTip::loadTipsAppends()
+{
+    const QString sFile = writeFile(QStringLiteral("due.clv"), "a\r\nb");
+    frmTip form;
+    QVERIFY(form.LoadTips(sFile));
+    QCOMPARE(form.Tips().Count(), 2);
+    QVERIFY(form.LoadTips(sFile));
+    QCOMPARE(form.Tips().Count(), 4);
+    QCOMPARE(form.Tips().Item(3), QStringLiteral("a"));
+    QCOMPARE(form.Tips().Item(4), QStringLiteral("b"));
+}
+
+void TestFrmTip::drawsAreUniform()
+{
+    const int n = 4;
+    const int draws = 8000;
+    frmTip form;
+    QVERIFY(form.LoadTips(writeFile(QStringLiteral("quattro.clv"), "1\r\n2\r\n3\r\n4\r\n")));
+    auto *next = Control<QPushButton>(form, "cmdNextTip");
+    auto *tip = Control<TipLabel>(form, "lblTipText");
+
+    QList<int> hits(n + 2, 0);
+    for (int i = 0; i < draws; ++i) {
+        next->click();
+        const qint32 index = form.TipIndex();
+        QVERIFY2(index >= 1 && index <= n, qPrintable(QString::number(index)));
+        ++hits[index];
+        QCOMPARE(tip->text(), QString::number(index));
+    }
+    double chiSquare = 0;
+    const double expected = double(draws) / n;
+    for (int i = 1; i <= n; ++i)
+        chiSquare += (hits[i] - expected) * (hits[i] - expected) / expected;
+    // 3 degrees of freedom: above 21.1 happens once in 10,000 fair runs.
+    QVERIFY2(chiSquare < 21.1, qPrintable(QStringLiteral("chi-square %1").arg(chiSquare)));
+    QCOMPARE(hits[0], 0);
+    QCOMPARE(hits[n + 1], 0);
+}
+
+void TestFrmTip::oneTipComesBack()
+{
+    frmTip form;
+    QVERIFY(form.LoadTips(writeFile(QStringLiteral("uno.clv"), "sempre questo\r\n")));
+    auto *next = Control<QPushButton>(form, "cmdNextTip");
+    for (int i = 0; i < 20; ++i) {
+        next->click();
+        QCOMPARE(form.TipIndex(), 1);
+        QCOMPARE(Control<TipLabel>(form, "lblTipText")->text(), QStringLiteral("sempre questo"));
+    }
+}
+
+void TestFrmTip::noTipsNextChangesNothing()
+{
+    frmTip form;
+    QVERIFY(form.Open());
+    QTest::mouseClick(Control<QPushButton>(form, "cmdNextTip"), Qt::LeftButton);
+    QCOMPARE(form.TipIndex(), 1);
+    QCOMPARE(Control<TipLabel>(form, "lblTipText")->text(), frmTip::MissingFileMessage());
+}
+
+void TestFrmTip::emptyTipEmptiesLabel()
+{
+    frmTip form;
+    QVERIFY(form.Open());
+    QVERIFY(form.LoadTips(writeFile(QStringLiteral("vuoto.clv"), "\r\n")));
+    QCOMPARE(form.Tips().Count(), 1);
+    QCOMPARE(Control<TipLabel>(form, "lblTipText")->text(), QString());
+    QCOMPARE(Control<TipLabel>(form, "lblTipText")->toPlainText(), QString());
+}
+
+void TestFrmTip::tipIsPlainText()
+{
+    const QString sTip = QStringLiteral("<b>grassetto</b> <img src=\"%1\"> &amp; <a href=\"x\">link</a>")
+                             .arg(QUrl::fromLocalFile(m_dir.filePath(QStringLiteral("x.png"))).toString());
+    QImage(8, 8, QImage::Format_RGB32).save(m_dir.filePath(QStringLiteral("x.png")));
+    frmTip form;
+    QVERIFY(form.LoadTips(writeFile(QStringLiteral("markup.clv"), sTip.toUtf8())));
+    auto *tip = Control<TipLabel>(form, "lblTipText");
+    QCOMPARE(tip->toPlainText(), sTip);
+    QCOMPARE(tip->document()->toPlainText(), sTip);
+    for (QTextBlock block = tip->document()->begin(); block.isValid(); block = block.next())
+        for (auto it = block.begin(); !it.atEnd(); ++it) {
+            QVERIFY(!it.fragment().charFormat().isImageFormat());
+            QVERIFY(!it.fragment().charFormat().isAnchor());
+            QVERIFY(it.fragment().charFormat().fontWeight() != QFont::Bold);
+        }
+}
+
+void TestFrmTip::longTipWrapsAndScrolls()
+{
+    const QString sWord(3000, QLatin1Char('x'));
+    frmTip form;
+    QVERIFY(form.LoadTips(writeFile(QStringLiteral("lungo.clv"), sWord.toUtf8())));
+    form.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&form));
+    auto *tip = Control<TipLabel>(form, "lblTipText");
+    QCOMPARE(tip->geometry(), QRect(12, 56, 217, 109));
+    QCOMPARE(tip->toPlainText(), sWord);
+    QVERIFY(!tip->horizontalScrollBar()->isVisible());
+    // The word wraps within the label, and what does not fit scrolls.
+    QTRY_VERIFY(tip->verticalScrollBar()->isVisible());
+    QVERIFY(tip->verticalScrollBar()->maximum() > 0);
+    const QTextLayout *lines = tip->document()->firstBlock().layout();
+    QVERIFY(lines->lineCount() > 10);
+    for (int i = 0; i < lines->lineCount(); ++i)
+        QVERIFY(lines->lineAt(i).naturalTextWidth() <= tip->viewport()->width());
+    tip->verticalScrollBar()->setValue(tip->verticalScrollBar()->maximum());
+    QCOMPARE(tip->cursorForPosition(QPoint(tip->viewport()->width() - 2,
+                                           tip->viewport()->height() - 2))
+                 .block()
+                 .text(),
+             sWord);
+}
+
+void TestFrmTip::tipCanBeCopied()
+{
+    frmTip form;
+    QVERIFY(form.Open());
+    QVERIFY(form.LoadTips(writeFile(QStringLiteral("copia.clv"), "Copiami pure")));
+    QVERIFY(QTest::qWaitForWindowActive(&form));
+    auto *tip = Control<TipLabel>(form, "lblTipText");
+    QVERIFY(!(tip->focusPolicy() & Qt::TabFocus));
+    QApplication::clipboard()->clear();
+
+    // A double click selects the first word, Ctrl+C copies it.
+    const QPoint inFirstWord(10, tip->fontMetrics().height() / 2);
+    QTest::mouseDClick(tip->viewport(), Qt::LeftButton, {}, inFirstWord);
+    QTRY_COMPARE(tip->textCursor().selectedText(), QStringLiteral("Copiami"));
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_C, Qt::ControlModifier);
+    QTRY_COMPARE(QApplication::clipboard()->text(), QStringLiteral("Copiami"));
+    QVERIFY(tip->isReadOnly());
+}
+
+void TestFrmTip::tipIsAccessible()
+{
+    frmTip form;
+    auto *tip = Control<TipLabel>(form, "lblTipText");
+    QVERIFY(form.LoadTips(writeFile(QStringLiteral("voce.clv"), "Una voce\r\nUn'altra voce")));
+    QAccessibleInterface *accessible = QAccessible::queryAccessibleInterface(tip);
+    QVERIFY(accessible);
+    QCOMPARE(accessible->text(QAccessible::Name), tip->text());
+    for (int i = 0; i < 20; ++i) {
+        Control<QPushButton>(form, "cmdNextTip")->click();
+        QCOMPARE(accessible->text(QAccessible::Name), tip->text());
+    }
+}
+
+void TestFrmTip::unreadableTipsFileIsReported()
+{
+    // Reading /proc/self/mem from its start fails for every user, root too:
+    // a file that exists and opens, but cannot be read.
+    QVERIFY(QFile::link(QStringLiteral("/proc/self/mem"), TipsFileBesideExecutable::path()));
+    CapturedReports reports;
+    QCOMPARE(RunTipWindow(), 1);
+    QCOMPARE(reports.texts.size(), 1);
+    const QString sText = reports.texts.first();
+    QVERIFY2(sText.contains(QStringLiteral("Impossibile leggere il file \"%1\"")
+                                .arg(TipsFileBesideExecutable::path())),
+             qPrintable(sText));
+    QVERIFY2(sText.contains(QStringLiteral("errore imprevisto")), qPrintable(sText));
+    for (QWidget *widget : QApplication::topLevelWidgets())
+        QVERIFY(!widget->isVisible());
+}
+
+QTEST_MAIN(TestFrmTip)
+#include "tst_frmtip.moc"

@@ -1,0 +1,187 @@
+// The tips file reader, the tip list and the index formula: no window needed.
+
+#include "platform/random.h"
+#include "tips/tipindex.h"
+#include "tips/tiplist.h"
+#include "tips/tipstext.h"
+
+#include <QTest>
+
+#include <limits>
+
+using tips::Encoding;
+
+Q_DECLARE_METATYPE(Encoding)
+
+class TestTipsText : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void reader_data();
+    void reader();
+    void tipListKeepsOrderAcrossAppends();
+    void tipIndex_data();
+    void tipIndex();
+    void randomStaysBelowOne();
+};
+
+static QByteArray Utf16(const QString &text, bool bLittleEndian)
+{
+    QByteArray bytes;
+    for (QChar ch : text) {
+        const char lo = char(ch.unicode() & 0xFF);
+        const char hi = char(ch.unicode() >> 8);
+        bytes.append(bLittleEndian ? lo : hi).append(bLittleEndian ? hi : lo);
+    }
+    return bytes;
+}
+
+void TestTipsText::reader_data()
+{
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<QStringList>("expected");
+    QTest::addColumn<Encoding>("encoding");
+
+    const auto u = [](const char *text) { return QString::fromUtf8(text); };
+
+    QTest::newRow("empty file") << QByteArray() << QStringList() << Encoding::Utf8;
+    QTest::newRow("one line, no terminator") << QByteArray("a") << QStringList{u("a")} << Encoding::Utf8;
+    QTest::newRow("CR LF, last line unterminated")
+        << QByteArray("a\r\nb") << QStringList{u("a"), u("b")} << Encoding::Utf8;
+    QTest::newRow("empty line between tips")
+        << QByteArray("a\r\n\r\nb\r\n") << QStringList{u("a"), u(""), u("b")} << Encoding::Utf8;
+    QTest::newRow("final terminator adds no tip")
+        << QByteArray("a\r\n") << QStringList{u("a")} << Encoding::Utf8;
+    QTest::newRow("only a terminator is one empty tip")
+        << QByteArray("\r\n") << QStringList{u("")} << Encoding::Utf8;
+    QTest::newRow("lone LF") << QByteArray("a\nb\n") << QStringList{u("a"), u("b")} << Encoding::Utf8;
+    QTest::newRow("lone CR") << QByteArray("a\rb\r") << QStringList{u("a"), u("b")} << Encoding::Utf8;
+    QTest::newRow("LF CR is two line ends")
+        << QByteArray("a\n\rb") << QStringList{u("a"), u(""), u("b")} << Encoding::Utf8;
+    QTest::newRow("mixed line ends")
+        << QByteArray("a\r\nb\nc\rd") << QStringList{u("a"), u("b"), u("c"), u("d")}
+        << Encoding::Utf8;
+    QTest::newRow("CR CR LF")
+        << QByteArray("a\r\r\nb") << QStringList{u("a"), u(""), u("b")} << Encoding::Utf8;
+    QTest::newRow("blanks are kept")
+        << QByteArray("  a \r\n \t\r\n") << QStringList{u("  a "), u(" \t")} << Encoding::Utf8;
+    QTest::newRow("markup is text")
+        << QByteArray("<b>x</b> &amp;") << QStringList{u("<b>x</b> &amp;")} << Encoding::Utf8;
+    QTest::newRow("NUL byte stays in its tip")
+        << QByteArray("a\0b\r\nc", 6) << QStringList{QString::fromUtf16(u"a\0b", 3), u("c")} << Encoding::Utf8;
+
+    QTest::newRow("UTF-8 without BOM")
+        << QByteArray("perché\r\ncittà") << QStringList{u("perché"), u("città")} << Encoding::Utf8;
+    QTest::newRow("UTF-8 BOM is not part of the first tip")
+        << QByteArray("\xEF\xBB\xBFperché\r\nè") << QStringList{u("perché"), u("è")}
+        << Encoding::Utf8;
+    QTest::newRow("only a UTF-8 BOM")
+        << QByteArray("\xEF\xBB\xBF") << QStringList() << Encoding::Utf8;
+    QTest::newRow("BOM bytes inside a later line stay")
+        << QByteArray("a\n\xEF\xBB\xBF" "b") << QStringList{u("a"), u("\xEF\xBB\xBF" "b")}
+        << Encoding::Utf8;
+    QTest::newRow("invalid UTF-8 is Windows-1252")
+        << QByteArray("perch\xE9\r\n\x80 5, \x93virgolette\x94")
+        << QStringList{u("perché"), u("€ 5, “virgolette”")} << Encoding::Windows1252;
+    QTest::newRow("truncated UTF-8 sequence at the end is Windows-1252")
+        << QByteArray("citt\xC3") << QStringList{u("cittÃ")} << Encoding::Windows1252;
+    QTest::newRow("Windows-1252 undefined bytes keep their value")
+        << QByteArray("\x81\x8D\x8F\x90\x9D") << QStringList{QStringLiteral("\u0081\u008D\u008F\u0090\u009D")}
+        << Encoding::Windows1252;
+    QTest::newRow("UTF-8 BOM with invalid bytes still UTF-8")
+        << QByteArray("\xEF\xBB\xBF" "a\xFF" "b") << QStringList{QStringLiteral("a\uFFFDb")} << Encoding::Utf8;
+
+    QTest::newRow("UTF-16 LE with BOM")
+        << QByteArray("\xFF\xFE") + Utf16(u("perché\r\nè\nfine\r"), true)
+        << QStringList{u("perché"), u("è"), u("fine")} << Encoding::Utf16LE;
+    QTest::newRow("UTF-16 BE with BOM")
+        << QByteArray("\xFE\xFF") + Utf16(u("perché\r\n\r\nfine"), false)
+        << QStringList{u("perché"), u(""), u("fine")} << Encoding::Utf16BE;
+    QTest::newRow("UTF-16 surrogate pair")
+        << QByteArray("\xFF\xFE") + Utf16(u("💡 idea"), true) << QStringList{u("💡 idea")}
+        << Encoding::Utf16LE;
+    QTest::newRow("UTF-16 lone surrogate becomes U+FFFD")
+        << QByteArray("\xFF\xFE") + Utf16(QString(QChar(u'a')) + QChar(0xD800) + QChar(u'b'), true)
+        << QStringList{QStringLiteral("a\uFFFDb")} << Encoding::Utf16LE;
+    QTest::newRow("UTF-16 odd trailing byte becomes U+FFFD")
+        << QByteArray("\xFF\xFE" "a\0b", 5) << QStringList{QStringLiteral("a\uFFFD")}
+        << Encoding::Utf16LE;
+    QTest::newRow("only a UTF-16 BOM") << QByteArray("\xFF\xFE") << QStringList() << Encoding::Utf16LE;
+    QTest::newRow("UTF-16 line end needs a whole unit")
+        << QByteArray("\xFF\xFE" "\x0A\x0D\x00", 5) << QStringList{QStringLiteral("\u0D0A\uFFFD")}
+        << Encoding::Utf16LE;
+}
+
+void TestTipsText::reader()
+{
+    QFETCH(QByteArray, bytes);
+    QFETCH(QStringList, expected);
+    QFETCH(Encoding, encoding);
+
+    const tips::TipsText text = tips::TipsText::FromBytes(bytes);
+    QCOMPARE(text.encoding(), encoding);
+    QCOMPARE(tips::SplitTips(bytes), expected);
+}
+
+void TestTipsText::tipListKeepsOrderAcrossAppends()
+{
+    tips::TipList list;
+    QCOMPARE(list.Count(), 0);
+    list.Append(tips::TipsText::FromBytes("uno\r\ndue\r\n"));
+    list.Append(tips::TipsText::FromBytes(QByteArray()));
+    list.Append(tips::TipsText::FromBytes("tre\r\nuno"));
+
+    const QStringList expected{QStringLiteral("uno"), QStringLiteral("due"), QStringLiteral("tre"),
+                               QStringLiteral("uno")};
+    QCOMPARE(list.Count(), expected.size());
+    for (qint32 iPos = 1; iPos <= list.Count(); ++iPos)
+        QCOMPARE(list.Item(iPos), expected.at(iPos - 1));
+    QVERIFY_THROWS_EXCEPTION(std::out_of_range, list.Item(0));
+    QVERIFY_THROWS_EXCEPTION(std::out_of_range, list.Item(list.Count() + 1));
+}
+
+void TestTipsText::tipIndex_data()
+{
+    QTest::addColumn<float>("r");
+    QTest::addColumn<qint32>("n");
+    QTest::addColumn<qint32>("expected");
+
+    const float belowOne = std::nextafter(1.0f, 0.0f);
+    const qint32 maxCount = std::numeric_limits<qint32>::max();
+
+    QTest::newRow("n=0, r=0") << 0.0f << 0 << 1;
+    QTest::newRow("n=0, r<1") << belowOne << 0 << 1;
+    QTest::newRow("n=1, r=0") << 0.0f << 1 << 1;
+    QTest::newRow("n=1, r<1") << belowOne << 1 << 1;
+    QTest::newRow("n=3, r=0.33") << 0.33f << 3 << 1;
+    QTest::newRow("n=3, r=0.34") << 0.34f << 3 << 2;
+    QTest::newRow("n=3, r=0.67") << 0.67f << 3 << 3;
+    QTest::newRow("n=max, r=0") << 0.0f << maxCount << 1;
+    // In single precision r * n would round up to n and give n + 1.
+    QTest::newRow("n=max, r<1") << belowOne << maxCount << maxCount - 127;
+}
+
+void TestTipsText::tipIndex()
+{
+    QFETCH(float, r);
+    QFETCH(qint32, n);
+    QFETCH(qint32, expected);
+    QCOMPARE(tips::TipIndexFor(r, n), expected);
+}
+
+void TestTipsText::randomStaysBelowOne()
+{
+    QCOMPARE(platform::Random::SingleFromBits(0), 0.0f);
+    QCOMPARE(platform::Random::SingleFromBits(0xFFFFFFFFu), std::nextafter(1.0f, 0.0f));
+
+    platform::Random random;
+    random.SeedFromClock();
+    for (int i = 0; i < 100000; ++i) {
+        const float r = random.NextSingle();
+        QVERIFY2(r >= 0.0f && r < 1.0f, qPrintable(QString::number(double(r), 'g', 9)));
+    }
+}
+
+QTEST_GUILESS_MAIN(TestTipsText)
+#include "tst_tipstext.moc"

@@ -1,0 +1,46 @@
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+#include <QStringList>
+
+#include <vector>
+
+namespace tips {
+
+enum class Encoding { Utf8, Utf16LE, Utf16BE, Windows1252 };
+
+// The lines of one tips file. The file's bytes are kept once, as read, with
+// the offset at which each line ends; a line is decoded only when it is
+// asked for, so a large file costs little more than its own size.
+//
+// Reading rules: a byte-order mark (UTF-8, UTF-16 LE or BE) decides the
+// encoding and belongs to no line; otherwise valid UTF-8 is UTF-8 and
+// anything else Windows-1252, as old and new Notepad files are. CR LF, LF
+// and a lone CR each end a line; a terminator at the very end of the file
+// starts no further line. Nothing else is changed.
+class TipsText
+{
+public:
+    TipsText() = default;
+    static TipsText FromBytes(QByteArray bytes);
+
+    Encoding encoding() const { return m_encoding; }
+    qsizetype count() const { return qsizetype(m_ends.size()); }
+    // i counts from 0.
+    QString line(qsizetype i) const;
+
+private:
+    qsizetype lineStart(qsizetype i) const;
+
+    QByteArray m_bytes;
+    Encoding m_encoding = Encoding::Utf8;
+    int m_unit = 1;          // bytes per code unit
+    qsizetype m_start = 0;   // first byte after the byte-order mark
+    std::vector<qint64> m_ends; // offset of each line's terminator, or of the end
+};
+
+// Every line of a tips file's bytes, decoded.
+QStringList SplitTips(const QByteArray &bytes);
+
+} // namespace tips

@@ -1,0 +1,57 @@
+#pragma once
+
+#include "platform/random.h"
+#include "tips/tiplist.h"
+
+#include <QDialog>
+#include <QString>
+
+class QCheckBox;
+class QLabel;
+class QPushButton;
+class TipLabel;
+
+// The program's only window. It is a dialog for the keyboard behaviour that
+// users know from dialogs: Enter clicks the focused or else the default
+// button, and every push button with an access key answers Alt.
+class frmTip : public QDialog
+{
+    Q_OBJECT
+
+public:
+    explicit frmTip(QWidget *parent = nullptr);
+
+    // Runs the start-up sequence, then shows the window in front and active.
+    // False when start-up failed; the failure has then been reported.
+    bool Open();
+
+    bool LoadTips(const QString &sFile);
+    void DisplayCurrentTip();
+
+    static QString MissingFileMessage();
+
+    qint32 TipIndex() const { return lTipIndex; }
+    const tips::TipList &Tips() const { return colTips; }
+
+protected:
+    void keyPressEvent(QKeyEvent *event) override;
+    void closeEvent(QCloseEvent *event) override;
+
+private:
+    void Form_Load();
+    void cmdOK_Click();
+    void cmdNextTip_Click();
+    void chkLoadTipsAtStartup_Click();
+    void PickRandomTip();
+
+    QPushButton *cmdOK;
+    QLabel *Picture1;
+    QPushButton *cmdNextTip;
+    QCheckBox *chkLoadTipsAtStartup;
+    TipLabel *lblTipText;
+    QLabel *Label1;
+
+    tips::TipList colTips;
+    qint32 lTipIndex = 0;
+    platform::Random rnd;
+};
