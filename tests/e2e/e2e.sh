@@ -1,0 +1,76 @@
+#!/usr/bin/env bash
+# The built program, started as a user starts it, under Xvfb: real key
+# presses draw tips, write the setting and close the window.
+# Usage: e2e.sh PATH-TO-suggerimento
+source "$(dirname "$0")/lib.sh"
+EXE=$(realpath "$1")
+start_display
+
+tips_fixture() {
+    local i
+    for i in $(seq 1 40); do
+        printf 'Suggerimento di prova numero %d: %s.\r\n' "$i" "$(printf 'parola %.0s' $(seq 1 "$i"))"
+    done
+}
+
+echo "-- Alt+S draws another tip, Esc ends the program with status 0"
+app="$E2E_WORK/app"
+install_program "$EXE" "$app"
+tips_fixture >"$app/verza.clv"
+start_program "$app/suggerimento"
+find_window "Suggerimento del giorno"
+wait_until 10 has_focus || fail "the window did not open active"
+before=$(wait_settled)
+changed=""
+for attempt in 1 2 3 4 5; do
+    key alt+s
+    after=$(wait_settled)
+    if [ "$after" != "$before" ]; then changed=yes; break; fi
+done
+[ -n "$changed" ] || fail "Alt+S never showed another tip"
+key Escape
+expect_exit 0
+
+echo "-- Enter ends the program with status 0"
+start_program "$app/suggerimento"
+find_window "Suggerimento del giorno"
+wait_until 10 has_focus || fail "the window did not open active"
+key Return
+expect_exit 0
+
+echo "-- a mouse click on OK ends the program with status 0"
+start_program "$app/suggerimento"
+find_window "Suggerimento del giorno"
+wait_until 10 has_focus || fail "the window did not open active"
+wait_settled >/dev/null
+xdotool mousemove --window "$WINDOW" 312 20 click 1
+expect_exit 0
+
+echo "-- without a tips file the window still opens, and Esc closes it"
+bare="$E2E_WORK/bare"
+install_program "$EXE" "$bare"
+start_program "$bare/suggerimento"
+find_window "Suggerimento del giorno"
+wait_until 10 has_focus || fail "the window did not open active"
+key Escape
+expect_exit 0
+
+echo "-- a copy under another name stores the setting under that name, at the click"
+renamed="$E2E_WORK/renamed"
+install_program "$EXE" "$renamed" consiglio
+tips_fixture >"$renamed/verza.clv"
+store="$XDG_CONFIG_HOME/consiglio/consiglio.conf"
+start_program "$renamed/consiglio"
+find_window "Suggerimento del giorno"
+wait_until 10 has_focus || fail "the window did not open active"
+[ ! -e "$store" ] || fail "start-up wrote the setting"
+key alt+m
+stored() { grep -qx 'Show%20Tips%20at%20Startup=0' "$store" 2>/dev/null; }
+wait_until 10 stored || fail "no \"0\" stored in $store"
+kill -9 "$PROGRAM_PID"
+wait "$PROGRAM_PID" 2>/dev/null || true
+grep -qx '\[Options\]' "$store" || fail "no [Options] section in $store"
+stored || fail "the value did not survive the kill"
+[ ! -e "$XDG_CONFIG_HOME/suggerimento" ] || fail "something was stored under the original name"
+
+echo "e2e: 5 passed, 0 failed"

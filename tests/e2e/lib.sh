@@ -1,0 +1,100 @@
+# Helpers for tests that start the built program as a user would: a private
+# Xvfb display, a temporary home, a program folder of its own, real key
+# presses through XTEST. Source it, then call start_display.
+set -euo pipefail
+
+E2E_WORK=$(mktemp -d)
+chmod 755 "$E2E_WORK"
+E2E_PIDS=()
+
+e2e_cleanup() {
+    local pid
+    for pid in "${E2E_PIDS[@]}"; do kill -9 "$pid" 2>/dev/null || true; done
+    rm -rf "$E2E_WORK"
+}
+trap e2e_cleanup EXIT
+
+fail() {
+    echo "FAIL: $*" >&2
+    exit 1
+}
+
+# wait_until SECONDS COMMAND...: polls COMMAND until it succeeds.
+wait_until() {
+    local deadline=$((SECONDS + $1))
+    shift
+    until "$@"; do
+        [ "$SECONDS" -lt "$deadline" ] || return 1
+        sleep 0.05
+    done
+}
+
+start_display() {
+    local fifo="$E2E_WORK/displayfd"
+    mkfifo "$fifo"
+    Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>"$fifo" >/dev/null 2>&1 &
+    E2E_PIDS+=($!)
+    disown $!
+    local number
+    read -r -t 20 number <"$fifo" || fail "Xvfb did not start"
+    export DISPLAY=":$number"
+    unset QT_QPA_PLATFORM WAYLAND_DISPLAY
+    export HOME="$E2E_WORK/home"
+    export XDG_CONFIG_HOME="$HOME/.config"
+    export XDG_RUNTIME_DIR="$E2E_WORK/runtime"
+    mkdir -p "$HOME" "$XDG_RUNTIME_DIR"
+    chmod 700 "$XDG_RUNTIME_DIR"
+}
+
+# install_program EXE FOLDER [NAME]: copies the executable alone into FOLDER.
+install_program() {
+    mkdir -p "$2"
+    cp "$1" "$2/${3:-suggerimento}"
+}
+
+# start_program PATH: starts it in the background; sets PROGRAM_PID.
+start_program() {
+    "$@" >"$E2E_WORK/program.log" 2>&1 &
+    PROGRAM_PID=$!
+    E2E_PIDS+=("$PROGRAM_PID")
+}
+
+# find_window TITLE: sets WINDOW to the program's visible window with TITLE.
+find_window() {
+    WINDOW=""
+    local deadline=$((SECONDS + 20))
+    while [ -z "$WINDOW" ]; do
+        WINDOW=$(xdotool search --onlyvisible --pid "$PROGRAM_PID" --name "^$1\$" 2>/dev/null | head -n 1 || true)
+        [ -n "$WINDOW" ] || [ "$SECONDS" -lt "$deadline" ] || fail "no window \"$1\" appeared"
+        [ -n "$WINDOW" ] || sleep 0.05
+    done
+}
+
+has_focus() { [ "$(xdotool getwindowfocus 2>/dev/null)" = "$WINDOW" ]; }
+
+# snapshot: a checksum of what the window shows now.
+snapshot() { xwd -silent -id "$WINDOW" | md5sum | cut -d' ' -f1; }
+
+# wait_settled: waits until two snapshots in a row agree; prints the checksum.
+wait_settled() {
+    local previous="" current
+    local deadline=$((SECONDS + 10))
+    while :; do
+        current=$(snapshot)
+        [ "$current" = "$previous" ] && break
+        [ "$SECONDS" -lt "$deadline" ] || fail "the window never settled"
+        previous=$current
+        sleep 0.1
+    done
+    echo "$current"
+}
+
+key() { xdotool key --clearmodifiers "$@"; }
+
+# expect_exit STATUS: waits for the program to end and checks its status.
+expect_exit() {
+    local status=0
+    wait_until 20 sh -c "! kill -0 $PROGRAM_PID 2>/dev/null" || fail "the program did not end"
+    wait "$PROGRAM_PID" || status=$?
+    [ "$status" -eq "$1" ] || fail "exit status $status, expected $1: $(cat "$E2E_WORK/program.log")"
+}
