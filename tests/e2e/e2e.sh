@@ -31,8 +31,8 @@ done
 key Escape
 expect_exit 0
 
-echo "-- Enter ends the program with status 0"
-start_program "$app/suggerimento"
+echo "-- the command line changes nothing: -platform offscreen still opens a real window; Enter ends it"
+start_program "$app/suggerimento" -platform offscreen --help -style=nonesuch
 find_window "Suggerimento del giorno"
 wait_until 10 has_focus || fail "the window did not open active"
 key Return
