@@ -260,6 +260,8 @@ void TestFrmTip::keys_data()
     QTest::newRow("Enter on Successivo draws") << "cmdNextTip" << int(Qt::Key_Return) << false;
     QTest::newRow("Enter on the check box") << "chkLoadTipsAtStartup" << int(Qt::Key_Return) << true;
     QTest::newRow("Esc on the check box") << "chkLoadTipsAtStartup" << int(Qt::Key_Escape) << true;
+    QTest::newRow("Enter on the tip") << "lblTipText" << int(Qt::Key_Return) << true;
+    QTest::newRow("Esc on the tip") << "lblTipText" << int(Qt::Key_Escape) << true;
 }
 
 void TestFrmTip::keys()
