@@ -7,7 +7,8 @@ set -euo pipefail
 cd "$(dirname "$0")"
 
 BUILD_PACKAGES=(cmake make g++ qt6-base-dev libgl-dev)
-TEST_PACKAGES=(xvfb xauth xdotool x11-apps)
+TEST_PACKAGES=(xvfb xauth xdotool x11-apps inotify-tools desktop-file-utils dpkg-dev file
+    clang libclang-rt-14-dev util-linux)
 
 install_missing() {
     local missing=() package
@@ -30,6 +31,22 @@ build() {
     cmake --build "$dir" --parallel "$(nproc)"
 }
 
+# A minute of libFuzzer on the tips reader, from the seeds in
+# tests/fuzz/corpus; what it finds is left in build-fuzz/ as crash-*.
+fuzz() {
+    cmake -S . -B build-fuzz -DCMAKE_CXX_COMPILER=clang++ -DSUGGERIMENTO_FUZZ=ON \
+        -DSUGGERIMENTO_WERROR=ON -DBUILD_TESTING=OFF
+    cmake --build build-fuzz --parallel "$(nproc)" --target fuzz_tipstext
+    mkdir -p build-fuzz/corpus
+    if ! build-fuzz/tests/fuzz/fuzz_tipstext -max_total_time=60 -timeout=10 \
+        -print_final_stats=1 -artifact_prefix=build-fuzz/ build-fuzz/corpus tests/fuzz/corpus \
+        >build-fuzz/fuzz.log 2>&1; then
+        cat build-fuzz/fuzz.log
+        return 1
+    fi
+    grep -E '^#[0-9]+[[:space:]]+DONE|^stat::' build-fuzz/fuzz.log
+}
+
 case "${1:-}" in
 run)
     install_missing "${BUILD_PACKAGES[@]}"
@@ -40,6 +57,10 @@ test)
     install_missing "${BUILD_PACKAGES[@]}" "${TEST_PACKAGES[@]}"
     build build -DSUGGERIMENTO_WERROR=ON
     ctest --test-dir build --output-on-failure --parallel "$(nproc)"
+    # The whole suite again, every target under ASan and UBSan.
+    build build-sanitize -DSUGGERIMENTO_WERROR=ON -DSUGGERIMENTO_SANITIZE=ON
+    ctest --test-dir build-sanitize --output-on-failure --parallel "$(nproc)"
+    fuzz
     ;;
 *)
     echo "usage: $0 run|test" >&2

@@ -1,10 +1,24 @@
 #include "files.h"
 
+#include "systemreason.h"
 #include "unhandlederror.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+
+#include <algorithm>
+#include <cerrno>
+#include <system_error>
+#include <thread>
+#include <vector>
+
+#if defined(Q_OS_LINUX)
+#include <sys/mman.h>
+#endif
+#if defined(Q_OS_UNIX)
+#include <unistd.h>
+#endif
 
 namespace platform {
 
@@ -14,6 +28,78 @@ namespace {
 {
     throw UnhandledError(QStringLiteral("%1 il file \"%2\": %3.")
                              .arg(sWhat, QDir::toNativeSeparators(sPath), sReason));
+}
+
+// Linux gives a fresh buffer its memory one 4 KiB page at a time, as the
+// read first writes to it; for a file of tens of megabytes those tens of
+// thousands of page faults cost several times the copy itself. Huge pages,
+// where the system allows them on request, take a few dozen faults instead.
+void AdviseHugePages(char *data, qint64 size)
+{
+#if defined(Q_OS_LINUX) && defined(MADV_HUGEPAGE)
+    constexpr quintptr kHugePage = 2 * 1024 * 1024;
+    const quintptr begin = (quintptr(data) + kHugePage - 1) & ~(kHugePage - 1);
+    const quintptr end = (quintptr(data) + quintptr(size)) & ~(kHugePage - 1);
+    if (end > begin) // only advice: a refusal leaves the ordinary pages
+        madvise(reinterpret_cast<void *>(begin), end - begin, MADV_HUGEPAGE);
+#else
+    Q_UNUSED(data);
+    Q_UNUSED(size);
+#endif
+}
+
+// Reads all size bytes of a large file into bytes with several threads at
+// once, each a share of the file at its own offset: one thread alone copies at
+// well under the speed of memory, and the system clears each fresh page on the
+// thread that first writes to it, so both are shared out. False when any share
+// came up short or failed; bytes then holds nothing that counts, and the
+// caller reads the file from its start as for a small file.
+bool ReadAllInParallel(QFile &file, QByteArray &bytes, qint64 size)
+{
+#if defined(Q_OS_UNIX)
+    constexpr qint64 kMinShare = qint64(1) << 20;
+    const unsigned threads = std::clamp(std::thread::hardware_concurrency(), 1u, 8u);
+    const int shares = int(std::min<qint64>(threads, size / kMinShare));
+    const int fd = file.handle();
+    if (shares < 2 || fd < 0 || qint64(off_t(size)) != size)
+        return false;
+    bytes.resize(size);
+    AdviseHugePages(bytes.data(), size);
+    char *const data = bytes.data();
+    std::vector<char> complete(size_t(shares), 0);
+    const auto readShare = [&](int k) {
+        qint64 from = size / shares * k;
+        const qint64 to = k + 1 == shares ? size : size / shares * (k + 1);
+        while (from < to) {
+            const ssize_t got = ::pread(fd, data + from, size_t(to - from), off_t(from));
+            if (got < 0 && errno == EINTR)
+                continue;
+            if (got <= 0)
+                return;
+            from += got;
+        }
+        complete[size_t(k)] = 1;
+    };
+    std::vector<std::thread> helpers;
+    helpers.reserve(size_t(shares));
+    int handedOut = 1;
+    try {
+        for (; handedOut < shares; ++handedOut)
+            helpers.emplace_back(readShare, handedOut);
+    } catch (const std::system_error &) {
+    }
+    for (int k = handedOut; k < shares; ++k)
+        readShare(k);
+    readShare(0);
+    for (std::thread &helper : helpers)
+        helper.join();
+    return std::all_of(complete.begin(), complete.end(), [](char b) { return b != 0; });
+#else
+    Q_UNUSED(file);
+    Q_UNUSED(bytes);
+    Q_UNUSED(size);
+    return false;
+#endif
 }
 
 } // namespace
@@ -27,21 +113,37 @@ bool FileExists(const QString &sPath)
 QByteArray ReadWholeFile(const QString &sPath)
 {
     QFile file(sPath);
-    if (!file.open(QIODevice::ReadOnly))
-        ThrowFileError(QStringLiteral("Impossibile aprire"), sPath, file.errorString());
+    // QFile keeps only its own wording of a failure; the failed call's errno
+    // is still set when it returns, and gives the reason in Italian.
+    errno = 0;
+    if (!file.open(QIODevice::ReadOnly)) {
+        const int error = errno;
+        ThrowFileError(QStringLiteral("Impossibile aprire"), sPath,
+                       SystemReason(error, file.errorString()));
+    }
 
     // QIODevice::readAll() may grow its buffer past the file's size while it
     // probes for more data; reading into an exact buffer keeps one copy.
     QByteArray bytes;
     qint64 expected = file.size();
     qint64 done = 0;
+    if (ReadAllInParallel(file, bytes, expected) && file.seek(expected)) {
+        if (file.atEnd())
+            return bytes;
+        done = expected; // the file grew meanwhile: read on as below
+    }
     for (;;) {
         if (expected <= done)
             expected = done + 64 * 1024; // the file grew while we read it
         bytes.resize(expected);
+        AdviseHugePages(bytes.data(), expected);
+        errno = 0;
         const qint64 got = file.read(bytes.data() + done, expected - done);
-        if (got < 0)
-            ThrowFileError(QStringLiteral("Impossibile leggere"), sPath, file.errorString());
+        if (got < 0) {
+            const int error = errno;
+            ThrowFileError(QStringLiteral("Impossibile leggere"), sPath,
+                           SystemReason(error, file.errorString()));
+        }
         if (got == 0)
             break;
         done += got;

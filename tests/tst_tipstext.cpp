@@ -78,8 +78,12 @@ void TestTipsText::reader_data()
         << Encoding::Utf8;
     QTest::newRow("only a UTF-8 BOM")
         << QByteArray("\xEF\xBB\xBF") << QStringList() << Encoding::Utf8;
+    // Spelled as U+FEFF: QString::fromUtf8 would drop the mark here too.
     QTest::newRow("BOM bytes inside a later line stay")
-        << QByteArray("a\n\xEF\xBB\xBF" "b") << QStringList{u("a"), u("\xEF\xBB\xBF" "b")}
+        << QByteArray("a\n\xEF\xBB\xBF" "b") << QStringList{u("a"), QStringLiteral("\uFEFFb")}
+        << Encoding::Utf8;
+    QTest::newRow("a second BOM is text of the first tip")
+        << QByteArray("\xEF\xBB\xBF\xEF\xBB\xBF" "b") << QStringList{QStringLiteral("\uFEFFb")}
         << Encoding::Utf8;
     QTest::newRow("invalid UTF-8 is Windows-1252")
         << QByteArray("perch\xE9\r\n\x80 5, \x93virgolette\x94")

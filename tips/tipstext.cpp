@@ -1,10 +1,20 @@
 #include "tipstext.h"
 
+#include <QStringDecoder>
+#include <QtAlgorithms>
 #include <QtEndian>
 
+#include <algorithm>
 #include <cstring>
 #include <limits>
 #include <stdexcept>
+#include <system_error>
+#include <thread>
+
+#if defined(__SSE2__) || defined(_M_X64)
+#define TIPS_SSE2
+#include <emmintrin.h>
+#endif
 
 namespace tips {
 
@@ -54,31 +64,199 @@ QString DecodeUtf16(const char *data, qsizetype size, bool bLittleEndian)
     return text;
 }
 
-// Finds line ends in 8-bit text: memchr for both terminators keeps the scan
-// at memory speed, and each is searched for again only once passed.
-void IndexBytes(const char *data, qsizetype start, qsizetype size, std::vector<qint64> &ends)
+#if defined(TIPS_SSE2)
+// Where the bytes that end a line lie in data[from, to): every CR, and every
+// LF but one straight after a CR. Sixteen bytes are compared at a time, each
+// with the byte before it loaded alongside; found(i) is called for each such
+// byte, or, with bCountOnly, the result is only their number.
+template <bool bCountOnly, typename Found>
+qsizetype ScanLineEnds(const char *data, qsizetype from, qsizetype to, Found found)
 {
-    const char *const end = data + size;
-    const char *p = data + start;
-    const char *nextLf = static_cast<const char *>(std::memchr(p, '\n', size_t(end - p)));
-    const char *nextCr = static_cast<const char *>(std::memchr(p, '\r', size_t(end - p)));
-    while (nextLf || nextCr) {
-        const char *stop = (nextLf && (!nextCr || nextLf < nextCr)) ? nextLf : nextCr;
-        ends.push_back(stop - data);
-        p = stop + 1;
-        if (*stop == '\r' && p < end && *p == '\n')
-            ++p;
-        if (nextLf && nextLf < p)
-            nextLf = static_cast<const char *>(std::memchr(p, '\n', size_t(end - p)));
-        if (nextCr && nextCr < p)
-            nextCr = static_cast<const char *>(std::memchr(p, '\r', size_t(end - p)));
+    Q_UNUSED(found); // when only counting
+    qsizetype n = 0;
+    qsizetype i = from;
+    const auto oneByOne = [&](qsizetype end) {
+        for (; i < end; ++i) {
+            if (data[i] == '\r' || (data[i] == '\n' && (i == 0 || data[i - 1] != '\r'))) {
+                ++n;
+                if constexpr (!bCountOnly)
+                    found(i);
+            }
+        }
+    };
+    if (i == 0) // the first byte has none before it
+        oneByOne(std::min<qsizetype>(to, 1));
+    const __m128i cr = _mm_set1_epi8('\r');
+    const __m128i lf = _mm_set1_epi8('\n');
+    while (to - i >= 16) {
+        // Each byte lane counts up to 255 blocks before the lanes are summed.
+        const qsizetype stop = i + std::min<qsizetype>((to - i) / 16, 255) * 16;
+        __m128i lanes = _mm_setzero_si128();
+        for (; i < stop; i += 16) {
+            const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i *>(data + i));
+            const __m128i before =
+                _mm_loadu_si128(reinterpret_cast<const __m128i *>(data + i - 1));
+            const __m128i stops =
+                _mm_or_si128(_mm_cmpeq_epi8(bytes, cr),
+                             _mm_andnot_si128(_mm_cmpeq_epi8(before, cr), _mm_cmpeq_epi8(bytes, lf)));
+            if constexpr (bCountOnly) {
+                lanes = _mm_sub_epi8(lanes, stops);
+            } else {
+                for (unsigned mask = unsigned(_mm_movemask_epi8(stops)); mask; mask &= mask - 1)
+                    found(i + qCountTrailingZeroBits(mask));
+            }
+        }
+        if constexpr (bCountOnly) {
+            const __m128i sums = _mm_sad_epu8(lanes, _mm_setzero_si128());
+            n += _mm_cvtsi128_si32(sums) + _mm_extract_epi16(sums, 4);
+        }
     }
-    if (p < end)
-        ends.push_back(size);
+    oneByOne(to);
+    return n;
+}
+#else
+// The top bit of each byte of word that equals c, and no other bit: exact,
+// unlike the shorter tests whose borrow can mark a neighbour as well.
+constexpr quint64 BytesEqual(quint64 word, unsigned char c)
+{
+    constexpr quint64 kLow7 = 0x7F7F7F7F7F7F7F7FULL;
+    const quint64 x = word ^ (0x0101010101010101ULL * c);
+    return ~(((x & kLow7) + kLow7) | x | kLow7);
+}
+
+// Where the bytes that end a line lie in data[from, to): every CR, and every
+// LF but one straight after a CR. Eight bytes are tested at a time; found(i)
+// is called for each such byte, or, with bCountOnly, the result is only
+// their number.
+template <bool bCountOnly, typename Found>
+qsizetype ScanLineEnds(const char *data, qsizetype from, qsizetype to, Found found)
+{
+    Q_UNUSED(found); // when only counting
+    qsizetype n = 0;
+    qsizetype i = from;
+    // The top bit of the first byte is set when a CR comes just before.
+    quint64 crBefore = (i > 0 && data[i - 1] == '\r') ? 0x80 : 0;
+    for (; to - i >= 8; i += 8) {
+        const quint64 word = qFromLittleEndian<quint64>(data + i);
+        const quint64 crs = BytesEqual(word, '\r');
+        const quint64 stops = crs | (BytesEqual(word, '\n') & ~((crs << 8) | crBefore));
+        crBefore = crs >> 56;
+        if constexpr (bCountOnly) {
+            n += qsizetype(((stops >> 7) * 0x0101010101010101ULL) >> 56);
+        } else {
+            for (quint64 rest = stops; rest; rest &= rest - 1)
+                found(i + qCountTrailingZeroBits(rest) / 8);
+        }
+    }
+    for (; i < to; ++i) {
+        if (data[i] == '\r' || (data[i] == '\n' && (i == 0 || data[i - 1] != '\r'))) {
+            ++n;
+            if constexpr (!bCountOnly)
+                found(i);
+        }
+    }
+    return n;
+}
+#endif
+
+// The first position from at on, before limit, that is not a UTF-8
+// continuation byte; every valid sequence starts at such a byte, so text cut
+// there is valid exactly when both parts are.
+qsizetype SequenceStart(const char *data, qsizetype at, qsizetype limit)
+{
+    while (at < limit && (static_cast<unsigned char>(data[at]) & 0xC0) == 0x80)
+        ++at;
+    return at;
+}
+
+// Runs work(0) .. work(pieces - 1), each on a thread of its own but the
+// first, which runs on the caller's. Without threads to be had, the caller
+// does the rest too. work must not throw.
+template <typename Work>
+void RunPieces(int pieces, const Work &work)
+{
+    std::vector<std::thread> threads;
+    threads.reserve(size_t(pieces));
+    int handedOut = 1;
+    try {
+        for (; handedOut < pieces; ++handedOut)
+            threads.emplace_back(work, handedOut);
+    } catch (const std::system_error &) {
+    }
+    for (int k = handedOut; k < pieces; ++k)
+        work(k);
+    work(0);
+    for (std::thread &thread : threads)
+        thread.join();
+}
+
+// Checking UTF-8 runs on one thread at well under the speed at which memory
+// delivers the bytes, so a file of a megabyte or more is shared out in
+// pieces of at least that size, one per thread, up to kMaxThreads. Within a
+// piece, each block is checked and its line ends counted while it is still
+// in the cache.
+constexpr qsizetype kMinPiece = qsizetype(1) << 20;
+constexpr unsigned kMaxThreads = 12;
+constexpr qsizetype kBlock = qsizetype(64) << 10;
+
+// Indexes 8-bit text, and with bCheckUtf8 tells whether all of it is valid
+// UTF-8. A first pass checks and counts the line ends of each piece, a
+// second writes them into an index of the exact size, each piece at its place.
+bool IndexBytes(const char *data, qsizetype start, qsizetype size, bool bCheckUtf8,
+                LineEnds &ends)
+{
+    const qsizetype body = size - start;
+    const unsigned threads = std::clamp(std::thread::hardware_concurrency(), 1u, kMaxThreads);
+    const int pieces = int(std::clamp<qsizetype>(body / kMinPiece, 1, threads));
+    std::vector<qsizetype> bounds(size_t(pieces) + 1);
+    bounds[0] = start;
+    for (int k = 1; k < pieces; ++k)
+        bounds[size_t(k)] = SequenceStart(
+            data, std::max(bounds[size_t(k) - 1], start + body / pieces * k), size);
+    bounds[size_t(pieces)] = size;
+
+    std::vector<qsizetype> counts(size_t(pieces) + 1, 0);
+    std::vector<char> valid(size_t(pieces), 1);
+    RunPieces(pieces, [&](int k) {
+        const qsizetype end = bounds[size_t(k) + 1];
+        bool bValid = true;
+        qsizetype n = 0;
+        for (qsizetype from = bounds[size_t(k)]; from < end;) {
+            qsizetype to = std::min(end, from + kBlock);
+            if (bCheckUtf8 && bValid) {
+                to = SequenceStart(data, to, end);
+                bValid = QByteArrayView(data + from, to - from).isValidUtf8();
+            }
+            n += ScanLineEnds<true>(data, from, to, [](qsizetype) {});
+            from = to;
+        }
+        valid[size_t(k)] = bValid;
+        counts[size_t(k) + 1] = n;
+    });
+
+    // A last line without a terminator is a line too.
+    const bool bOpenLast = body > 0 && data[size - 1] != '\n' && data[size - 1] != '\r';
+    for (int k = 0; k < pieces; ++k)
+        counts[size_t(k) + 1] += counts[size_t(k)];
+    const qsizetype total = counts[size_t(pieces)] + (bOpenLast ? 1 : 0);
+    // The tip list counts positions in 32 bits.
+    if (total > std::numeric_limits<qint32>::max())
+        throw std::length_error("too many lines");
+    ends.resize(size_t(total));
+
+    qint64 *const out = ends.data();
+    RunPieces(pieces, [&](int k) {
+        qint64 *next = out + counts[size_t(k)];
+        ScanLineEnds<false>(data, bounds[size_t(k)], bounds[size_t(k) + 1],
+                            [&next](qsizetype i) { *next++ = i; });
+    });
+    if (bOpenLast)
+        ends.back() = size;
+    return std::all_of(valid.begin(), valid.end(), [](char b) { return b != 0; });
 }
 
 void IndexUtf16(const char *data, qsizetype start, qsizetype size, bool bLittleEndian,
-                std::vector<qint64> &ends)
+                LineEnds &ends)
 {
     const auto unitAt = [&](qsizetype i) {
         return bLittleEndian ? qFromLittleEndian<quint16>(data + i)
@@ -111,6 +289,7 @@ TipsText TipsText::FromBytes(QByteArray bytes)
     const char *data = text.m_bytes.constData();
     const qsizetype size = text.m_bytes.size();
 
+    bool bMarked = true;
     if (size >= 3 && std::memcmp(data, "\xEF\xBB\xBF", 3) == 0) {
         text.m_encoding = Encoding::Utf8;
         text.m_start = 3;
@@ -121,15 +300,18 @@ TipsText TipsText::FromBytes(QByteArray bytes)
         text.m_encoding = Encoding::Utf16BE;
         text.m_start = 2;
     } else {
-        text.m_encoding = QByteArrayView(text.m_bytes).isValidUtf8() ? Encoding::Utf8
-                                                                     : Encoding::Windows1252;
+        bMarked = false;
     }
 
     if (text.m_encoding == Encoding::Utf16LE || text.m_encoding == Encoding::Utf16BE) {
         text.m_unit = 2;
         IndexUtf16(data, text.m_start, size, text.m_encoding == Encoding::Utf16LE, text.m_ends);
     } else {
-        IndexBytes(data, text.m_start, size, text.m_ends);
+        // Without a mark the whole file decides between UTF-8 and
+        // Windows-1252, checked in the same pass that indexes its lines.
+        const bool bUtf8 = IndexBytes(data, text.m_start, size, !bMarked, text.m_ends);
+        if (!bMarked)
+            text.m_encoding = bUtf8 ? Encoding::Utf8 : Encoding::Windows1252;
     }
 
     // The tip list counts positions in 32 bits.
@@ -160,7 +342,10 @@ QString TipsText::line(qsizetype i) const
     const char *data = m_bytes.constData() + begin;
     switch (m_encoding) {
     case Encoding::Utf8:
-        return QString::fromUtf8(data, length);
+        // QString::fromUtf8 drops a byte-order mark that starts its input;
+        // here that would be U+FEFF at the start of a line, which is text.
+        return QStringDecoder(QStringDecoder::Utf8, QStringDecoder::Flag::ConvertInitialBom)
+            .decode(QByteArrayView(data, length));
     case Encoding::Windows1252:
         return DecodeCp1252(data, length);
     case Encoding::Utf16LE:

@@ -4,9 +4,42 @@
 #include <QString>
 #include <QStringList>
 
+#include <memory>
+#include <new>
+#include <utility>
 #include <vector>
 
 namespace tips {
+
+// An allocator under which a vector's resize() leaves the new elements
+// unwritten, so that a large line index is first touched by the threads that
+// fill it rather than zeroed on one thread beforehand.
+template <typename T>
+struct UninitializedAllocator : std::allocator<T>
+{
+    template <typename U>
+    struct rebind
+    {
+        using other = UninitializedAllocator<U>;
+    };
+    UninitializedAllocator() noexcept = default;
+    template <typename U>
+    UninitializedAllocator(const UninitializedAllocator<U> &) noexcept
+    {
+    }
+    template <typename U>
+    void construct(U *p) noexcept(noexcept(U()))
+    {
+        ::new (static_cast<void *>(p)) U;
+    }
+    template <typename U, typename... Args>
+    void construct(U *p, Args &&...args)
+    {
+        ::new (static_cast<void *>(p)) U(std::forward<Args>(args)...);
+    }
+};
+
+using LineEnds = std::vector<qint64, UninitializedAllocator<qint64>>;
 
 enum class Encoding { Utf8, Utf16LE, Utf16BE, Windows1252 };
 
@@ -37,7 +70,7 @@ private:
     Encoding m_encoding = Encoding::Utf8;
     int m_unit = 1;          // bytes per code unit
     qsizetype m_start = 0;   // first byte after the byte-order mark
-    std::vector<qint64> m_ends; // offset of each line's terminator, or of the end
+    LineEnds m_ends;         // offset of each line's terminator, or of the end
 };
 
 // Every line of a tips file's bytes, decoded.

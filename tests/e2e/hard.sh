@@ -1,0 +1,59 @@
+#!/usr/bin/env bash
+# A tips file that exists but that its user may not read. The built program
+# under Xvfb shows the report, a real key press dismisses it, and it ends
+# with status 1 having stored nothing; the window's test of the same case
+# checks the report's words, which a message box does not give away here.
+# Both run as "nobody": root may read any file, and the suite runs as root
+# in CI.
+# Usage: hard.sh PATH-TO-suggerimento PATH-TO-tst_hardinputs
+source "$(dirname "$0")/lib.sh"
+EXE=$(realpath "$1")
+TEST_EXE=$(realpath "$2")
+start_display
+
+USER_NAME=nobody
+AS_USER=(setpriv --reuid="$USER_NAME" --regid=nogroup --clear-groups --)
+
+# The other user gets a home and a runtime folder of its own, writable, so
+# that a setting it stored would be seen.
+export HOME="$E2E_WORK/home-$USER_NAME"
+export XDG_CONFIG_HOME="$HOME/.config"
+export XDG_RUNTIME_DIR="$E2E_WORK/runtime-$USER_NAME"
+mkdir -p "$HOME" "$XDG_RUNTIME_DIR"
+chmod 700 "$XDG_RUNTIME_DIR"
+chown "$USER_NAME:nogroup" "$HOME" "$XDG_RUNTIME_DIR"
+
+# That user may not reach the source tree: in the sanitizer build it reads
+# its own copy of the leak suppressions.
+if [[ ${LSAN_OPTIONS:-} =~ suppressions=([^:]*) ]]; then
+    cp "${BASH_REMATCH[1]}" "$E2E_WORK/lsan.supp"
+    chmod 644 "$E2E_WORK/lsan.supp"
+    export LSAN_OPTIONS=${LSAN_OPTIONS/"${BASH_REMATCH[1]}"/"$E2E_WORK/lsan.supp"}
+fi
+
+echo "-- a tips file without read permission: the report, Enter, status 1"
+app="$E2E_WORK/app"
+install_program "$EXE" "$app"
+printf 'Non si legge.\r\n' >"$app/verza.clv"
+chmod 600 "$app/verza.clv"
+"${AS_USER[@]}" test ! -r "$app/verza.clv" || fail "$USER_NAME may read the tips file"
+
+start_program "${AS_USER[@]}" "$app/suggerimento"
+# The report has the window's title; only the report ends with status 1.
+find_window "Suggerimento del giorno"
+wait_until 10 has_focus || fail "the report did not open active"
+key Return
+expect_exit 1
+[ -z "$(ls -A "$XDG_CONFIG_HOME" 2>/dev/null)" ] \
+    || fail "the failed start stored something: $(find "$XDG_CONFIG_HOME")"
+
+echo "-- the same in the window's test: the report's words, status 1, nothing stored"
+tests="$E2E_WORK/tests"
+install_program "$TEST_EXE" "$tests" tst_hardinputs
+chown "$USER_NAME:nogroup" "$tests"
+QT_QPA_PLATFORM=offscreen "${AS_USER[@]}" "$tests/tst_hardinputs" unreadableTipsFile \
+    >"$E2E_WORK/test.log" 2>&1 || fail "$(cat "$E2E_WORK/test.log")"
+grep -q '^PASS   : TestHardInputs::unreadableTipsFile()' "$E2E_WORK/test.log" \
+    || fail "the test did not pass: $(cat "$E2E_WORK/test.log")"
+
+echo "hard: 2 passed, 0 failed"

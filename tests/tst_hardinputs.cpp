@@ -1,0 +1,335 @@
+// Hard tips files and file-system faults at start-up: whatever lies beside
+// the executable under the name "verza.clv", the window opens with the right
+// tips or the right message, or the start fails with a report that names the
+// file and the system's reason; nothing hangs and a failed start stores
+// nothing.
+
+#include "fixtures.h"
+
+#include "platform/files.h"
+#include "tips/tiplabel.h"
+#include "window/frmtip.h"
+#include "window/startup.h"
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QPushButton>
+#include <QScrollBar>
+#include <QSet>
+#include <QSignalSpy>
+#include <QTextBlock>
+#include <QTimer>
+
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <functional>
+#include <mutex>
+#include <thread>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+class TestHardInputs : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void init();
+    void cleanup();
+
+    void hardContents_data();
+    void hardContents();
+    void notARegularFile_data();
+    void notARegularFile();
+    void unreadableTipsFile();
+    void removedAfterExistenceTest();
+    void removedDuringStart();
+};
+
+namespace {
+
+const QString kReportStart = QStringLiteral(
+    "Si è verificato un errore imprevisto e il programma verrà chiuso.\n\n");
+
+QStringList StoreContents(const TemporarySettingsStore &store)
+{
+    return QDir(store.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot);
+}
+
+// Opens the write end of a pipe when the test has not finished within its
+// deadline: a reader that opened the pipe then gets its end of file, and the
+// test fails on fired() instead of hanging until the suite's time-out.
+class PipeWatchdog
+{
+public:
+    explicit PipeWatchdog(const QString &sPath)
+        : m_path(QFile::encodeName(sPath))
+        , m_thread([this] {
+            std::unique_lock<std::mutex> lock(m_mutex);
+            if (m_cv.wait_for(lock, std::chrono::seconds(20), [this] { return m_finished; }))
+                return;
+            m_fired = true;
+            const int fd = ::open(m_path.constData(), O_WRONLY);
+            if (fd >= 0)
+                ::close(fd);
+        })
+    {
+    }
+    ~PipeWatchdog()
+    {
+        {
+            std::lock_guard<std::mutex> lock(m_mutex);
+            m_finished = true;
+        }
+        m_cv.notify_all();
+        m_thread.join();
+    }
+    PipeWatchdog(const PipeWatchdog &) = delete;
+    PipeWatchdog &operator=(const PipeWatchdog &) = delete;
+
+    bool fired() const { return m_fired; }
+
+private:
+    QByteArray m_path;
+    std::mutex m_mutex;
+    std::condition_variable m_cv;
+    bool m_finished = false;
+    std::atomic<bool> m_fired{false};
+    std::thread m_thread;
+};
+
+} // namespace
+
+void TestHardInputs::init()
+{
+    QVERIFY2(!QFileInfo(TipsFileBesideExecutable::path()).exists()
+                 && !QFileInfo(TipsFileBesideExecutable::path()).isSymLink(),
+             "a tips file was left behind");
+}
+
+void TestHardInputs::cleanup()
+{
+    const QString sPath = TipsFileBesideExecutable::path();
+    if (QFileInfo(sPath).isDir())
+        QDir().rmdir(sPath);
+    else
+        QFile::remove(sPath);
+}
+
+void TestHardInputs::hardContents_data()
+{
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<int>("count");
+    QTest::addColumn<QStringList>("tips"); // each different tip once
+    QTest::addColumn<bool>("scrolls");
+
+    const auto utf16le = [](std::initializer_list<char16_t> units) {
+        QByteArray bytes("\xFF\xFE");
+        for (char16_t unit : units)
+            bytes.append(char(unit & 0xFF)).append(char(unit >> 8));
+        return bytes;
+    };
+
+    QTest::newRow("NUL bytes") << QByteArray("uno\0due\r\n\0\r\n", 12) << 2
+                               << QStringList{QString::fromUtf16(u"uno\0due", 7),
+                                              QString::fromUtf16(u"\0", 1)}
+                               << false;
+    // 0xC3 0x28 is no UTF-8 sequence, 0xED 0xA0 0x80 would be a surrogate.
+    QTest::newRow("invalid UTF-8") << QByteArray("\xC3(\r\n\xED\xA0\x80") << 2
+                                   << QStringList{QStringLiteral("\u00C3("),
+                                                  QStringLiteral("\u00ED\u00A0\u20AC")}
+                                   << false;
+    // The high surrogate ends its line, the low one starts the next: they
+    // are no pair across the line end.
+    QTest::newRow("UTF-16 with lone surrogates")
+        << utf16le({u'a', 0xD800, u'\r', u'\n', 0xDC00, u'b'}) << 2
+        << QStringList{QStringLiteral("a\uFFFD"), QStringLiteral("\uFFFDb")} << false;
+
+    QByteArray line;
+    line.reserve(10 * 1024 * 1024);
+    while (line.size() < 10 * 1024 * 1024)
+        line.append("una parola dopo l'altra, ");
+    QTest::newRow("one line of 10 MB")
+        << line << 1 << QStringList{QString::fromLatin1(line)} << true;
+    QTest::newRow("a million empty lines") << QByteArray("\r\n").repeated(1000000) << 1000000
+                                           << QStringList{QString()} << false;
+    QTest::newRow("a lone CR") << QByteArray("\r") << 1 << QStringList{QString()} << false;
+    QTest::newRow("only a UTF-8 BOM") << QByteArray("\xEF\xBB\xBF") << 0 << QStringList() << false;
+    QTest::newRow("only a UTF-16 BE BOM") << QByteArray("\xFE\xFF") << 0 << QStringList() << false;
+}
+
+void TestHardInputs::hardContents()
+{
+    QFETCH(QByteArray, bytes);
+    QFETCH(int, count);
+    QFETCH(QStringList, tips);
+    QFETCH(bool, scrolls);
+    TipsFileBesideExecutable file(bytes);
+    TemporarySettingsStore store;
+    CapturedReports reports;
+
+    QElapsedTimer clock;
+    clock.start();
+    frmTip form;
+    QVERIFY(form.Open());
+    QVERIFY(QTest::qWaitForWindowActive(&form));
+    auto *tip = Control<TipLabel>(form, "lblTipText");
+    // The label lays its text out when shown; a long tip then scrolls.
+    QTRY_COMPARE(tip->verticalScrollBar()->isVisible(), scrolls);
+    qInfo("open and laid out in %lld ms", clock.elapsed());
+
+    QCOMPARE(reports.texts, QStringList());
+    QCOMPARE(form.Tips().Count(), count);
+    QSet<QString> read;
+    for (qint32 iPos = 1; iPos <= form.Tips().Count(); ++iPos)
+        read.insert(form.Tips().Item(iPos));
+    QCOMPARE(read, QSet<QString>(tips.begin(), tips.end()));
+    const auto shows = [&] {
+        const QString sTip = count > 0 ? form.Tips().Item(form.TipIndex()) : QString();
+        // toRawText: toPlainText would turn non-breaking spaces into spaces.
+        return tip->text() == sTip && tip->document()->toRawText() == sTip;
+    };
+    QVERIFY(shows());
+
+    // Still answering: another tip is drawn, the label scrolls, Esc closes.
+    clock.restart();
+    QSignalSpy nextClicks(Control<QPushButton>(form, "cmdNextTip"), &QPushButton::clicked);
+    QTest::keyClick(&form, Qt::Key_S, Qt::AltModifier);
+    QTRY_COMPARE(nextClicks.size(), 1);
+    QVERIFY(shows());
+    tip->verticalScrollBar()->setValue(tip->verticalScrollBar()->maximum());
+    QCOMPARE(tip->cursorForPosition(QPoint(2, tip->viewport()->height() - 2)).block().text(),
+             tip->text());
+    QTest::keyClick(&form, Qt::Key_Escape);
+    QTRY_VERIFY(!form.isVisible());
+    qInfo("next tip, scroll and close in %lld ms", clock.elapsed());
+    QCOMPARE(reports.texts, QStringList());
+    QCOMPARE(StoreContents(store), QStringList());
+}
+
+void TestHardInputs::notARegularFile_data()
+{
+    QTest::addColumn<std::function<bool(const QString &)>>("make");
+    using Make = std::function<bool(const QString &)>;
+    QTest::newRow("a directory") << Make([](const QString &sPath) { return QDir().mkdir(sPath); });
+    QTest::newRow("a named pipe") << Make([](const QString &sPath) {
+        return ::mkfifo(QFile::encodeName(sPath).constData(), 0644) == 0;
+    });
+    // Reading /dev/zero would never end.
+    QTest::newRow("a link to a device") << Make([](const QString &sPath) {
+        return QFile::link(QStringLiteral("/dev/zero"), sPath);
+    });
+}
+
+void TestHardInputs::notARegularFile()
+{
+    QFETCH(std::function<bool(const QString &)>, make);
+    const QString sPath = TipsFileBesideExecutable::path();
+    QVERIFY(make(sPath));
+    PipeWatchdog watchdog(sPath);
+    TemporarySettingsStore store;
+    CapturedReports reports;
+
+    frmTip form;
+    QVERIFY(form.Open());
+    QVERIFY2(!watchdog.fired(), "start-up waited for a writer to the pipe");
+    QCOMPARE(reports.texts, QStringList());
+    QCOMPARE(Control<TipLabel>(form, "lblTipText")->text(), frmTip::MissingFileMessage());
+    QCOMPARE(form.Tips().Count(), 0);
+    QCOMPARE(StoreContents(store), QStringList());
+}
+
+void TestHardInputs::unreadableTipsFile()
+{
+    if (::geteuid() == 0)
+        QSKIP("root may read every file; tests/e2e/hard.sh runs this test as another user");
+    TipsFileBesideExecutable file("Non si legge.\r\n");
+    QVERIFY(QFile::setPermissions(TipsFileBesideExecutable::path(), QFile::WriteOwner));
+    TemporarySettingsStore store;
+    CapturedReports reports;
+
+    QCOMPARE(RunTipWindow(), 1);
+    QCOMPARE(reports.texts,
+             QStringList{kReportStart
+                         + QStringLiteral("Impossibile aprire il file \"%1\": permesso negato.")
+                               .arg(TipsFileBesideExecutable::path())});
+    for (QWidget *widget : QApplication::topLevelWidgets())
+        QVERIFY(!widget->isVisible());
+    QCOMPARE(StoreContents(store), QStringList());
+}
+
+void TestHardInputs::removedAfterExistenceTest()
+{
+    // The start-up's two steps, with the file removed between them.
+    const QString sPath = TipsFileBesideExecutable::path();
+    {
+        TipsFileBesideExecutable file("Un attimo fa c'era.\r\n");
+        QVERIFY(platform::FileExists(sPath));
+    }
+    QVERIFY(!QFileInfo::exists(sPath));
+    CapturedReports reports;
+    QVERIFY(!platform::RunGuarded([&] { platform::ReadWholeFile(sPath); }));
+    QCOMPARE(reports.texts,
+             QStringList{kReportStart
+                         + QStringLiteral("Impossibile aprire il file \"%1\": file o directory "
+                                          "non esistente.")
+                               .arg(sPath)});
+}
+
+void TestHardInputs::removedDuringStart()
+{
+    // The real race: another thread removes the file and puts it back as
+    // fast as it can while the program starts, until one start finds the
+    // file present and then cannot open it.
+    const QString sPath = TipsFileBesideExecutable::path();
+    const QString sSpare = sPath + QStringLiteral(".copia");
+    {
+        QFile spare(sSpare);
+        QVERIFY(spare.open(QIODevice::WriteOnly));
+        QVERIFY(spare.write("uno\r\ndue\r\n") == 10);
+    }
+    const QByteArray spare = QFile::encodeName(sSpare);
+    const QByteArray target = QFile::encodeName(sPath);
+    std::atomic<bool> stop{false};
+    std::thread toggler([&] {
+        while (!stop) {
+            if (::link(spare.constData(), target.constData()) == 0)
+                ::unlink(target.constData());
+        }
+    });
+
+    TemporarySettingsStore store;
+    CapturedReports reports;
+    int starts = 0;
+    int status = 0;
+    QElapsedTimer clock;
+    clock.start();
+    while (reports.texts.isEmpty() && clock.elapsed() < 60000) {
+        ++starts;
+        // A start that did open the window is closed at once.
+        QTimer::singleShot(0, [] {
+            for (QWidget *widget : QApplication::topLevelWidgets())
+                if (widget->objectName() == QLatin1String("frmTip") && widget->isVisible())
+                    widget->close();
+        });
+        status = RunTipWindow();
+    }
+    stop = true;
+    toggler.join();
+    QFile::remove(sSpare);
+    qInfo("the file vanished between the two steps after %d starts, %lld ms", starts,
+          clock.elapsed());
+
+    QCOMPARE(reports.texts,
+             QStringList{kReportStart
+                         + QStringLiteral("Impossibile aprire il file \"%1\": file o directory "
+                                          "non esistente.")
+                               .arg(sPath)});
+    QCOMPARE(status, 1);
+    QCOMPARE(StoreContents(store), QStringList());
+}
+
+QTEST_MAIN(TestHardInputs)
+#include "tst_hardinputs.moc"
