@@ -1,11 +1,14 @@
 #include "settings.h"
 
+#include "systemreason.h"
 #include "unhandlederror.h"
 
 #include <QDir>
 #include <QFileInfo>
 #include <QSaveFile>
 #include <QSettings>
+
+#include <cerrno>
 
 namespace platform {
 
@@ -23,8 +26,11 @@ QString WhyNotWritable(const QSettings &settings)
         return QStringLiteral("impossibile creare la cartella \"%1\"")
             .arg(QDir::toNativeSeparators(sFolder));
     QSaveFile probe(sFile);
-    if (!probe.open(QIODevice::WriteOnly))
-        return probe.errorString();
+    errno = 0;
+    if (!probe.open(QIODevice::WriteOnly)) {
+        const int error = errno;
+        return SystemReason(error, probe.errorString());
+    }
     probe.cancelWriting();
     return settings.status() == QSettings::FormatError
                ? QStringLiteral("il file delle impostazioni non è valido")

@@ -1,10 +1,13 @@
 // The tips file reader, the tip list and the index formula: no window needed.
 
+#include "platform/files.h"
 #include "platform/random.h"
 #include "tips/tipindex.h"
 #include "tips/tiplist.h"
 #include "tips/tipstext.h"
 
+#include <QRandomGenerator>
+#include <QTemporaryFile>
 #include <QTest>
 
 #include <limits>
@@ -20,6 +23,9 @@ class TestTipsText : public QObject
 private slots:
     void reader_data();
     void reader();
+    void largeFileMatchesLineByLine_data();
+    void largeFileMatchesLineByLine();
+    void largeFileIsReadWhole();
     void tipListKeepsOrderAcrossAppends();
     void tipIndex_data();
     void tipIndex();
@@ -126,6 +132,92 @@ void TestTipsText::reader()
     const tips::TipsText text = tips::TipsText::FromBytes(bytes);
     QCOMPARE(text.encoding(), encoding);
     QCOMPARE(tips::SplitTips(bytes), expected);
+}
+
+// Some megabytes of lines of every kind, ends of every kind among them: large
+// enough that the file is read and indexed in pieces, whatever the machine.
+static QByteArray LargeText(quint32 seed, qsizetype size)
+{
+    static const char *const pieces[] = {"Perché ", "città ", "caffè ", "più ", "«così» ", "a",
+                                         "€ ", "💡", "\r\n", "\n", "\r", "\r\n\r\n", " ", "\t"};
+    QRandomGenerator random(seed);
+    QByteArray bytes;
+    bytes.reserve(size + 16);
+    while (bytes.size() < size)
+        bytes.append(pieces[random.bounded(int(std::size(pieces)))]);
+    return bytes;
+}
+
+// The lines of bytes, found one byte at a time.
+static QList<QByteArray> LinesOneByOne(const QByteArray &bytes)
+{
+    QList<QByteArray> lines;
+    QByteArray line;
+    for (qsizetype i = 0; i < bytes.size(); ++i) {
+        const char c = bytes[i];
+        if (c == '\r' || c == '\n') {
+            lines.append(line);
+            line.clear();
+            if (c == '\r' && i + 1 < bytes.size() && bytes[i + 1] == '\n')
+                ++i;
+        } else {
+            line.append(c);
+        }
+    }
+    if (!line.isEmpty())
+        lines.append(line);
+    return lines;
+}
+
+void TestTipsText::largeFileMatchesLineByLine_data()
+{
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<Encoding>("encoding");
+
+    const QByteArray text = LargeText(7, 12 << 20);
+    QTest::newRow("valid UTF-8") << text << Encoding::Utf8;
+    QByteArray late = text;
+    late[late.size() - 3] = '\xFF';
+    QTest::newRow("one invalid byte near the end") << late << Encoding::Windows1252;
+    QByteArray early = text;
+    early[5] = '\x80';
+    QTest::newRow("one invalid byte at the start") << early << Encoding::Windows1252;
+    QTest::newRow("ends in a lone CR") << text + "x\r" << Encoding::Utf8;
+    // Cut into pieces of equal, even length, every piece after the first
+    // starts with the LF of a CR LF that the piece before began.
+    QTest::newRow("CR LF across every cut") << "x" + QByteArray("\r\n").repeated(12 << 20)
+                                            << Encoding::Utf8;
+}
+
+void TestTipsText::largeFileMatchesLineByLine()
+{
+    QFETCH(QByteArray, bytes);
+    QFETCH(Encoding, encoding);
+
+    const tips::TipsText text = tips::TipsText::FromBytes(bytes);
+    const QList<QByteArray> expected = LinesOneByOne(bytes);
+    QCOMPARE(text.encoding(), encoding);
+    QCOMPARE(text.count(), expected.size());
+    for (qsizetype i = 0; i < text.count(); ++i) {
+        const QString line = text.line(i);
+        if (encoding == Encoding::Utf8) {
+            if (line != QString::fromUtf8(expected.at(i)))
+                QFAIL(qPrintable(QStringLiteral("line %1 differs").arg(i)));
+        } else if (line.size() != expected.at(i).size()) { // one character a byte
+            QFAIL(qPrintable(QStringLiteral("line %1 differs").arg(i)));
+        }
+    }
+}
+
+void TestTipsText::largeFileIsReadWhole()
+{
+    const QByteArray bytes = LargeText(11, (20 << 20) + 12345);
+    QTemporaryFile file;
+    QVERIFY(file.open());
+    QCOMPARE(file.write(bytes), bytes.size());
+    file.close();
+    QVERIFY(platform::FileExists(file.fileName()));
+    QCOMPARE(platform::ReadWholeFile(file.fileName()), bytes);
 }
 
 void TestTipsText::tipListKeepsOrderAcrossAppends()

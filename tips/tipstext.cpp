@@ -11,7 +11,9 @@
 #include <system_error>
 #include <thread>
 
-#if defined(__SSE2__) || defined(_M_X64)
+// SUGGERIMENTO_PORTABLE_SCAN takes the portable scan where SSE2 would serve,
+// so that the tests can check both.
+#if (defined(__SSE2__) || defined(_M_X64)) && !defined(SUGGERIMENTO_PORTABLE_SCAN)
 #define TIPS_SSE2
 #include <emmintrin.h>
 #endif
@@ -169,34 +171,40 @@ qsizetype SequenceStart(const char *data, qsizetype at, qsizetype limit)
     return at;
 }
 
-// Runs work(0) .. work(pieces - 1), each on a thread of its own but the
-// first, which runs on the caller's. Without threads to be had, the caller
-// does the rest too. work must not throw.
+// Runs work(0) .. work(pieces - 1) on as many threads as the machine has
+// cores for, the caller's among them: worker w takes pieces w, w + workers,
+// and so on. Without threads to be had, the caller does their share too.
+// work must not throw.
 template <typename Work>
 void RunPieces(int pieces, const Work &work)
 {
+    const int workers = int(std::clamp(std::thread::hardware_concurrency(), 1u, unsigned(pieces)));
+    const auto share = [&](int first) {
+        for (int k = first; k < pieces; k += workers)
+            work(k);
+    };
     std::vector<std::thread> threads;
-    threads.reserve(size_t(pieces));
+    threads.reserve(size_t(workers));
     int handedOut = 1;
     try {
-        for (; handedOut < pieces; ++handedOut)
-            threads.emplace_back(work, handedOut);
+        for (; handedOut < workers; ++handedOut)
+            threads.emplace_back(share, handedOut);
     } catch (const std::system_error &) {
     }
-    for (int k = handedOut; k < pieces; ++k)
-        work(k);
-    work(0);
+    for (int w = handedOut; w < workers; ++w)
+        share(w);
+    share(0);
     for (std::thread &thread : threads)
         thread.join();
 }
 
 // Checking UTF-8 runs on one thread at well under the speed at which memory
 // delivers the bytes, so a file of a megabyte or more is shared out in
-// pieces of at least that size, one per thread, up to kMaxThreads. Within a
-// piece, each block is checked and its line ends counted while it is still
-// in the cache.
+// pieces of at least that size, up to kMaxPieces. Where the pieces are cut
+// depends on the file alone, never on the machine. Within a piece, each
+// block is checked and its line ends counted while it is still in the cache.
 constexpr qsizetype kMinPiece = qsizetype(1) << 20;
-constexpr unsigned kMaxThreads = 12;
+constexpr qsizetype kMaxPieces = 12;
 constexpr qsizetype kBlock = qsizetype(64) << 10;
 
 // Indexes 8-bit text, and with bCheckUtf8 tells whether all of it is valid
@@ -206,8 +214,7 @@ bool IndexBytes(const char *data, qsizetype start, qsizetype size, bool bCheckUt
                 LineEnds &ends)
 {
     const qsizetype body = size - start;
-    const unsigned threads = std::clamp(std::thread::hardware_concurrency(), 1u, kMaxThreads);
-    const int pieces = int(std::clamp<qsizetype>(body / kMinPiece, 1, threads));
+    const int pieces = int(std::clamp<qsizetype>(body / kMinPiece, 1, kMaxPieces));
     std::vector<qsizetype> bounds(size_t(pieces) + 1);
     bounds[0] = start;
     for (int k = 1; k < pieces; ++k)
