@@ -11,7 +11,6 @@
 #include <QPushButton>
 
 #include <benchmark/benchmark.h>
-
 #include <cstdio>
 #include <memory>
 

@@ -18,10 +18,7 @@
 class EndAtFirstPaint : public QObject
 {
 public:
-    static void Install()
-    {
-        QCoreApplication::instance()->installEventFilter(new EndAtFirstPaint);
-    }
+    static void Install() { QCoreApplication::instance()->installEventFilter(new EndAtFirstPaint); }
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override

@@ -2,9 +2,9 @@
 // object made as the program makes it, then the program's RunTipWindow()
 // (the tip window, Open() with its tips file beside this executable, and the
 // event loop). Only the end point is added.
-#include "firstpaint.h"
-
 #include "window/startup.h"
+
+#include "firstpaint.h"
 
 #include <QApplication>
 

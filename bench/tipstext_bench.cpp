@@ -10,7 +10,6 @@
 #include <QFileInfo>
 
 #include <benchmark/benchmark.h>
-
 #include <cstdio>
 
 namespace {

@@ -1,5 +1,6 @@
 #include "files.h"
 
+#include "parallel.h"
 #include "systemreason.h"
 #include "unhandlederror.h"
 
@@ -9,8 +10,6 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <system_error>
-#include <thread>
 #include <vector>
 
 #if defined(Q_OS_LINUX)
@@ -58,8 +57,8 @@ bool ReadAllInParallel(QFile &file, QByteArray &bytes, qint64 size)
 {
 #if defined(Q_OS_UNIX)
     constexpr qint64 kMinShare = qint64(1) << 20;
-    const unsigned threads = std::clamp(std::thread::hardware_concurrency(), 1u, 8u);
-    const int shares = int(std::min<qint64>(threads, size / kMinShare));
+    constexpr qint64 kMaxShares = 8;
+    const int shares = int(std::min(kMaxShares, size / kMinShare));
     const int fd = file.handle();
     if (shares < 2 || fd < 0 || qint64(off_t(size)) != size)
         return false;
@@ -80,19 +79,7 @@ bool ReadAllInParallel(QFile &file, QByteArray &bytes, qint64 size)
         }
         complete[size_t(k)] = 1;
     };
-    std::vector<std::thread> helpers;
-    helpers.reserve(size_t(shares));
-    int handedOut = 1;
-    try {
-        for (; handedOut < shares; ++handedOut)
-            helpers.emplace_back(readShare, handedOut);
-    } catch (const std::system_error &) {
-    }
-    for (int k = handedOut; k < shares; ++k)
-        readShare(k);
-    readShare(0);
-    for (std::thread &helper : helpers)
-        helper.join();
+    RunPieces(shares, readShare);
     return std::all_of(complete.begin(), complete.end(), [](char b) { return b != 0; });
 #else
     Q_UNUSED(file);

@@ -33,8 +33,8 @@ QString WhyNotWritable(const QSettings &settings)
     }
     probe.cancelWriting();
     return settings.status() == QSettings::FormatError
-               ? QStringLiteral("il file delle impostazioni non è valido")
-               : QStringLiteral("accesso negato");
+        ? QStringLiteral("il file delle impostazioni non è valido")
+        : QStringLiteral("accesso negato");
 }
 
 } // namespace
@@ -52,8 +52,7 @@ void WriteSetting(const QString &sApp, const QString &sSection, const QString &s
     if (settings.status() != QSettings::NoError) {
         throw UnhandledError(QStringLiteral("Impossibile salvare l'impostazione \"%1\" "
                                             "della sezione \"%2\" in \"%3\": %4.")
-                                 .arg(sKey, sSection,
-                                      QDir::toNativeSeparators(settings.fileName()),
+                                 .arg(sKey, sSection, QDir::toNativeSeparators(settings.fileName()),
                                       WhyNotWritable(settings)));
     }
 }

@@ -15,8 +15,7 @@ public:
     explicit UnhandledError(const QString &sMessage)
         : std::runtime_error(sMessage.toStdString())
         , m_message(sMessage)
-    {
-    }
+    { }
 
     const QString &message() const noexcept { return m_message; }
 

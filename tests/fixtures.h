@@ -19,8 +19,7 @@ class CapturedReports
 public:
     CapturedReports()
         : m_previous(platform::SetErrorPresenter([this](const QString &sText) { texts << sText; }))
-    {
-    }
+    { }
     ~CapturedReports() { platform::SetErrorPresenter(m_previous); }
     CapturedReports(const CapturedReports &) = delete;
     CapturedReports &operator=(const CapturedReports &) = delete;
@@ -68,7 +67,8 @@ public:
     explicit TipsFileBesideExecutable(const QByteArray &bytes)
     {
         QFile file(path());
-        if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) || file.write(bytes) != bytes.size())
+        if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate)
+            || file.write(bytes) != bytes.size())
             qFatal("cannot write the fixture tips file");
     }
     ~TipsFileBesideExecutable() { QFile::remove(path()); }

@@ -2,7 +2,6 @@
 // display, closing and the report of a failed start.
 
 #include "fixtures.h"
-
 #include "tips/tiplabel.h"
 #include "window/frmtip.h"
 #include "window/startup.h"
@@ -161,7 +160,8 @@ void TestFrmTip::windowFrame()
     QVERIFY(!(flags & Qt::WindowMinimizeButtonHint));
     QVERIFY(!(flags & Qt::WindowMaximizeButtonHint));
     QVERIFY(!(flags & Qt::WindowContextHelpButtonHint));
-    QVERIFY(form.windowIcon().isNull() || form.windowIcon().cacheKey() == QApplication::windowIcon().cacheKey());
+    QVERIFY(form.windowIcon().isNull()
+            || form.windowIcon().cacheKey() == QApplication::windowIcon().cacheKey());
 
     QVERIFY(Control<QPushButton>(form, "cmdOK")->isDefault());
     QVERIFY(!Control<QPushButton>(form, "cmdNextTip")->isDefault());
@@ -177,9 +177,9 @@ void TestFrmTip::bulbPicture()
         for (int x = 0; x < bulb.width(); ++x)
             colours.insert(bulb.pixel(x, y));
     QVERIFY2(colours.size() <= 16, qPrintable(QString::number(colours.size())));
-    QVERIFY(colours.contains(qRgb(255, 255, 0)));   // the bulb
-    QVERIFY(colours.contains(qRgb(0, 255, 255)));   // the diamond's outline
-    QVERIFY(colours.contains(qRgb(0, 0, 0)));       // the exclamation mark
+    QVERIFY(colours.contains(qRgb(255, 255, 0))); // the bulb
+    QVERIFY(colours.contains(qRgb(0, 255, 255))); // the diamond's outline
+    QVERIFY(colours.contains(qRgb(0, 0, 0))); // the exclamation mark
     QCOMPARE(bulb.pixelColor(15, 10), QColor(Qt::black)); // its stroke, mid-bulb
 
     frmTip form;
@@ -207,9 +207,10 @@ void TestFrmTip::whiteUnderDarkTheme()
         QVERIFY(QTest::qWaitForWindowExposed(&form));
         const QImage shot = form.grab().toImage();
         const qreal ratio = shot.devicePixelRatio();
-        const auto at = [&](int x, int y) { return shot.pixelColor(int(x * ratio), int(y * ratio)); };
-        QCOMPARE(at(200, 30), QColor(Qt::white));   // the panel, right of the heading
-        QCOMPARE(at(200, 150), QColor(Qt::white));  // inside the tip label, below the text
+        const auto at
+            = [&](int x, int y) { return shot.pixelColor(int(x * ratio), int(y * ratio)); };
+        QCOMPARE(at(200, 30), QColor(Qt::white)); // the panel, right of the heading
+        QCOMPARE(at(200, 150), QColor(Qt::white)); // inside the tip label, below the text
         QCOMPARE(at(300, 150), QColor(30, 30, 30)); // the window itself follows the theme
         for (auto *label : {static_cast<QWidget *>(tip), Control<QWidget>(form, "Label1")}) {
             const QPalette palette = label->palette();
@@ -258,7 +259,8 @@ void TestFrmTip::keys_data()
     QTest::newRow("Space on OK") << "cmdOK" << int(Qt::Key_Space) << true;
     QTest::newRow("Esc on Successivo") << "cmdNextTip" << int(Qt::Key_Escape) << true;
     QTest::newRow("Enter on Successivo draws") << "cmdNextTip" << int(Qt::Key_Return) << false;
-    QTest::newRow("Enter on the check box") << "chkLoadTipsAtStartup" << int(Qt::Key_Return) << true;
+    QTest::newRow("Enter on the check box")
+        << "chkLoadTipsAtStartup" << int(Qt::Key_Return) << true;
     QTest::newRow("Esc on the check box") << "chkLoadTipsAtStartup" << int(Qt::Key_Escape) << true;
     QTest::newRow("Enter on the tip") << "lblTipText" << int(Qt::Key_Return) << true;
     QTest::newRow("Esc on the tip") << "lblTipText" << int(Qt::Key_Escape) << true;
@@ -305,8 +307,8 @@ void TestFrmTip::closingEndsProgram_data()
         [](QWidget *form) { QTest::keyClick(form, Qt::Key_Return); });
     QTest::newRow("Esc") << std::function<void(QWidget *)>(
         [](QWidget *form) { QTest::keyClick(form, Qt::Key_Escape); });
-    QTest::newRow("close control") << std::function<void(QWidget *)>(
-        [](QWidget *form) { form->close(); });
+    QTest::newRow("close control")
+        << std::function<void(QWidget *)>([](QWidget *form) { form->close(); });
 }
 
 void TestFrmTip::closingEndsProgram()
@@ -387,7 +389,8 @@ void TestFrmTip::loadTipsRefuses_data()
     QTest::newRow("no such file") << m_dir.filePath(QStringLiteral("manca.clv"));
     QTest::newRow("a directory") << m_dir.path();
     QTest::newRow("a device through a link") << QStringLiteral("/dev/null");
-    QTest::newRow("a folder named like the file") << QStringLiteral("%1/cartella/verza.clv").arg(m_dir.path());
+    QTest::newRow("a folder named like the file")
+        << QStringLiteral("%1/cartella/verza.clv").arg(m_dir.path());
 }
 
 void TestFrmTip::loadTipsRefuses()
@@ -475,8 +478,9 @@ void TestFrmTip::emptyTipEmptiesLabel()
 
 void TestFrmTip::tipIsPlainText()
 {
-    const QString sTip = QStringLiteral("<b>grassetto</b> <img src=\"%1\"> &amp; <a href=\"x\">link</a>")
-                             .arg(QUrl::fromLocalFile(m_dir.filePath(QStringLiteral("x.png"))).toString());
+    const QString sTip
+        = QStringLiteral("<b>grassetto</b> <img src=\"%1\"> &amp; <a href=\"x\">link</a>")
+              .arg(QUrl::fromLocalFile(m_dir.filePath(QStringLiteral("x.png"))).toString());
     QImage(8, 8, QImage::Format_RGB32).save(m_dir.filePath(QStringLiteral("x.png")));
     frmTip form;
     QVERIFY(form.LoadTips(writeFile(QStringLiteral("markup.clv"), sTip.toUtf8())));
@@ -510,11 +514,11 @@ void TestFrmTip::longTipWrapsAndScrolls()
     for (int i = 0; i < lines->lineCount(); ++i)
         QVERIFY(lines->lineAt(i).naturalTextWidth() <= tip->viewport()->width());
     tip->verticalScrollBar()->setValue(tip->verticalScrollBar()->maximum());
-    QCOMPARE(tip->cursorForPosition(QPoint(tip->viewport()->width() - 2,
-                                           tip->viewport()->height() - 2))
-                 .block()
-                 .text(),
-             sWord);
+    QCOMPARE(
+        tip->cursorForPosition(QPoint(tip->viewport()->width() - 2, tip->viewport()->height() - 2))
+            .block()
+            .text(),
+        sWord);
 }
 
 void TestFrmTip::tipCanBeCopied()

@@ -5,7 +5,6 @@
 // nothing.
 
 #include "fixtures.h"
-
 #include "platform/files.h"
 #include "tips/tiplabel.h"
 #include "window/frmtip.h"
@@ -23,12 +22,11 @@
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
+#include <fcntl.h>
 #include <functional>
 #include <mutex>
-#include <thread>
-
-#include <fcntl.h>
 #include <sys/stat.h>
+#include <thread>
 #include <unistd.h>
 
 class TestHardInputs : public QObject
@@ -50,8 +48,8 @@ private slots:
 
 namespace {
 
-const QString kReportStart = QStringLiteral(
-    "Si è verificato un errore imprevisto e il programma verrà chiuso.\n\n");
+const QString kReportStart
+    = QStringLiteral("Si è verificato un errore imprevisto e il programma verrà chiuso.\n\n");
 
 QStringList StoreContents(const TemporarySettingsStore &store)
 {
@@ -75,8 +73,7 @@ public:
             if (fd >= 0)
                 ::close(fd);
         })
-    {
-    }
+    { }
     ~PipeWatchdog()
     {
         {
@@ -137,10 +134,9 @@ void TestHardInputs::hardContents_data()
                                               QString::fromUtf16(u"\0", 1)}
                                << false;
     // 0xC3 0x28 is no UTF-8 sequence, 0xED 0xA0 0x80 would be a surrogate.
-    QTest::newRow("invalid UTF-8") << QByteArray("\xC3(\r\n\xED\xA0\x80") << 2
-                                   << QStringList{QStringLiteral("\u00C3("),
-                                                  QStringLiteral("\u00ED\u00A0\u20AC")}
-                                   << false;
+    QTest::newRow("invalid UTF-8")
+        << QByteArray("\xC3(\r\n\xED\xA0\x80") << 2
+        << QStringList{QStringLiteral("\u00C3("), QStringLiteral("\u00ED\u00A0\u20AC")} << false;
     // The high surrogate ends its line, the low one starts the next: they
     // are no pair across the line end.
     QTest::newRow("UTF-16 with lone surrogates")
@@ -153,8 +149,8 @@ void TestHardInputs::hardContents_data()
         line.append("una parola dopo l'altra, ");
     QTest::newRow("one line of 10 MB")
         << line << 1 << QStringList{QString::fromLatin1(line)} << true;
-    QTest::newRow("a million empty lines") << QByteArray("\r\n").repeated(1000000) << 1000000
-                                           << QStringList{QString()} << false;
+    QTest::newRow("a million empty lines")
+        << QByteArray("\r\n").repeated(1000000) << 1000000 << QStringList{QString()} << false;
     QTest::newRow("a lone CR") << QByteArray("\r") << 1 << QStringList{QString()} << false;
     QTest::newRow("only a UTF-8 BOM") << QByteArray("\xEF\xBB\xBF") << 0 << QStringList() << false;
     QTest::newRow("only a UTF-16 BE BOM") << QByteArray("\xFE\xFF") << 0 << QStringList() << false;
@@ -218,9 +214,8 @@ void TestHardInputs::notARegularFile_data()
         return ::mkfifo(QFile::encodeName(sPath).constData(), 0644) == 0;
     });
     // Reading /dev/zero would never end.
-    QTest::newRow("a link to a device") << Make([](const QString &sPath) {
-        return QFile::link(QStringLiteral("/dev/zero"), sPath);
-    });
+    QTest::newRow("a link to a device") << Make(
+        [](const QString &sPath) { return QFile::link(QStringLiteral("/dev/zero"), sPath); });
 }
 
 void TestHardInputs::notARegularFile()

@@ -2,7 +2,6 @@
 // cannot be stored.
 
 #include "fixtures.h"
-
 #include "window/frmtip.h"
 #include "window/startup.h"
 
@@ -42,9 +41,8 @@ void TestSetting::clicksStoreTheValue_data()
         box->setFocus();
         QTest::keyClick(box, Qt::Key_Space);
     });
-    QTest::newRow("Alt+M") << Click([](QCheckBox *box) {
-        QTest::keyClick(box->window(), Qt::Key_M, Qt::AltModifier);
-    });
+    QTest::newRow("Alt+M") << Click(
+        [](QCheckBox *box) { QTest::keyClick(box->window(), Qt::Key_M, Qt::AltModifier); });
 }
 
 void TestSetting::clicksStoreTheValue()
@@ -123,12 +121,14 @@ void TestSetting::failedWriteIsReported()
     QTimer::singleShot(0, [] {
         for (QWidget *widget : QApplication::topLevelWidgets())
             if (widget->objectName() == QLatin1String("frmTip") && widget->isVisible())
-                QTest::mouseClick(Control<QCheckBox>(*widget, "chkLoadTipsAtStartup"), Qt::LeftButton);
+                QTest::mouseClick(Control<QCheckBox>(*widget, "chkLoadTipsAtStartup"),
+                                  Qt::LeftButton);
     });
     QCOMPARE(RunTipWindow(), 1);
     QCOMPARE(reports.texts.size(), 1);
     const QString sText = reports.texts.first();
-    QVERIFY2(sText.contains(QStringLiteral("Impossibile salvare l'impostazione \"Show Tips at Startup\"")),
+    QVERIFY2(sText.contains(
+                 QStringLiteral("Impossibile salvare l'impostazione \"Show Tips at Startup\"")),
              qPrintable(sText));
     QVERIFY2(sText.contains(QDir::toNativeSeparators(blocker.fileName())), qPrintable(sText));
     QVERIFY(!QFileInfo(blocker.fileName()).isDir());

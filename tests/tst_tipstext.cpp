@@ -52,7 +52,8 @@ void TestTipsText::reader_data()
     const auto u = [](const char *text) { return QString::fromUtf8(text); };
 
     QTest::newRow("empty file") << QByteArray() << QStringList() << Encoding::Utf8;
-    QTest::newRow("one line, no terminator") << QByteArray("a") << QStringList{u("a")} << Encoding::Utf8;
+    QTest::newRow("one line, no terminator")
+        << QByteArray("a") << QStringList{u("a")} << Encoding::Utf8;
     QTest::newRow("CR LF, last line unterminated")
         << QByteArray("a\r\nb") << QStringList{u("a"), u("b")} << Encoding::Utf8;
     QTest::newRow("empty line between tips")
@@ -61,21 +62,24 @@ void TestTipsText::reader_data()
         << QByteArray("a\r\n") << QStringList{u("a")} << Encoding::Utf8;
     QTest::newRow("only a terminator is one empty tip")
         << QByteArray("\r\n") << QStringList{u("")} << Encoding::Utf8;
-    QTest::newRow("lone LF") << QByteArray("a\nb\n") << QStringList{u("a"), u("b")} << Encoding::Utf8;
-    QTest::newRow("lone CR") << QByteArray("a\rb\r") << QStringList{u("a"), u("b")} << Encoding::Utf8;
+    QTest::newRow("lone LF") << QByteArray("a\nb\n") << QStringList{u("a"), u("b")}
+                             << Encoding::Utf8;
+    QTest::newRow("lone CR") << QByteArray("a\rb\r") << QStringList{u("a"), u("b")}
+                             << Encoding::Utf8;
     QTest::newRow("LF CR is two line ends")
         << QByteArray("a\n\rb") << QStringList{u("a"), u(""), u("b")} << Encoding::Utf8;
     QTest::newRow("mixed line ends")
         << QByteArray("a\r\nb\nc\rd") << QStringList{u("a"), u("b"), u("c"), u("d")}
         << Encoding::Utf8;
-    QTest::newRow("CR CR LF")
-        << QByteArray("a\r\r\nb") << QStringList{u("a"), u(""), u("b")} << Encoding::Utf8;
+    QTest::newRow("CR CR LF") << QByteArray("a\r\r\nb") << QStringList{u("a"), u(""), u("b")}
+                              << Encoding::Utf8;
     QTest::newRow("blanks are kept")
         << QByteArray("  a \r\n \t\r\n") << QStringList{u("  a "), u(" \t")} << Encoding::Utf8;
     QTest::newRow("markup is text")
         << QByteArray("<b>x</b> &amp;") << QStringList{u("<b>x</b> &amp;")} << Encoding::Utf8;
     QTest::newRow("NUL byte stays in its tip")
-        << QByteArray("a\0b\r\nc", 6) << QStringList{QString::fromUtf16(u"a\0b", 3), u("c")} << Encoding::Utf8;
+        << QByteArray("a\0b\r\nc", 6) << QStringList{QString::fromUtf16(u"a\0b", 3), u("c")}
+        << Encoding::Utf8;
 
     QTest::newRow("UTF-8 without BOM")
         << QByteArray("perché\r\ncittà") << QStringList{u("perché"), u("città")} << Encoding::Utf8;
@@ -86,21 +90,26 @@ void TestTipsText::reader_data()
         << QByteArray("\xEF\xBB\xBF") << QStringList() << Encoding::Utf8;
     // Spelled as U+FEFF: QString::fromUtf8 would drop the mark here too.
     QTest::newRow("BOM bytes inside a later line stay")
-        << QByteArray("a\n\xEF\xBB\xBF" "b") << QStringList{u("a"), QStringLiteral("\uFEFFb")}
-        << Encoding::Utf8;
+        << QByteArray("a\n\xEF\xBB\xBF"
+                      "b")
+        << QStringList{u("a"), QStringLiteral("\uFEFFb")} << Encoding::Utf8;
     QTest::newRow("a second BOM is text of the first tip")
-        << QByteArray("\xEF\xBB\xBF\xEF\xBB\xBF" "b") << QStringList{QStringLiteral("\uFEFFb")}
-        << Encoding::Utf8;
+        << QByteArray("\xEF\xBB\xBF\xEF\xBB\xBF"
+                      "b")
+        << QStringList{QStringLiteral("\uFEFFb")} << Encoding::Utf8;
     QTest::newRow("invalid UTF-8 is Windows-1252")
         << QByteArray("perch\xE9\r\n\x80 5, \x93virgolette\x94")
         << QStringList{u("perché"), u("€ 5, “virgolette”")} << Encoding::Windows1252;
     QTest::newRow("truncated UTF-8 sequence at the end is Windows-1252")
         << QByteArray("citt\xC3") << QStringList{u("cittÃ")} << Encoding::Windows1252;
     QTest::newRow("Windows-1252 undefined bytes keep their value")
-        << QByteArray("\x81\x8D\x8F\x90\x9D") << QStringList{QStringLiteral("\u0081\u008D\u008F\u0090\u009D")}
-        << Encoding::Windows1252;
+        << QByteArray("\x81\x8D\x8F\x90\x9D")
+        << QStringList{QStringLiteral("\u0081\u008D\u008F\u0090\u009D")} << Encoding::Windows1252;
     QTest::newRow("UTF-8 BOM with invalid bytes still UTF-8")
-        << QByteArray("\xEF\xBB\xBF" "a\xFF" "b") << QStringList{QStringLiteral("a\uFFFDb")} << Encoding::Utf8;
+        << QByteArray("\xEF\xBB\xBF"
+                      "a\xFF"
+                      "b")
+        << QStringList{QStringLiteral("a\uFFFDb")} << Encoding::Utf8;
 
     QTest::newRow("UTF-16 LE with BOM")
         << QByteArray("\xFF\xFE") + Utf16(u("perché\r\nè\nfine\r"), true)
@@ -108,19 +117,23 @@ void TestTipsText::reader_data()
     QTest::newRow("UTF-16 BE with BOM")
         << QByteArray("\xFE\xFF") + Utf16(u("perché\r\n\r\nfine"), false)
         << QStringList{u("perché"), u(""), u("fine")} << Encoding::Utf16BE;
-    QTest::newRow("UTF-16 surrogate pair")
-        << QByteArray("\xFF\xFE") + Utf16(u("💡 idea"), true) << QStringList{u("💡 idea")}
-        << Encoding::Utf16LE;
+    QTest::newRow("UTF-16 surrogate pair") << QByteArray("\xFF\xFE") + Utf16(u("💡 idea"), true)
+                                           << QStringList{u("💡 idea")} << Encoding::Utf16LE;
     QTest::newRow("UTF-16 lone surrogate becomes U+FFFD")
         << QByteArray("\xFF\xFE") + Utf16(QString(QChar(u'a')) + QChar(0xD800) + QChar(u'b'), true)
         << QStringList{QStringLiteral("a\uFFFDb")} << Encoding::Utf16LE;
     QTest::newRow("UTF-16 odd trailing byte becomes U+FFFD")
-        << QByteArray("\xFF\xFE" "a\0b", 5) << QStringList{QStringLiteral("a\uFFFD")}
-        << Encoding::Utf16LE;
-    QTest::newRow("only a UTF-16 BOM") << QByteArray("\xFF\xFE") << QStringList() << Encoding::Utf16LE;
+        << QByteArray("\xFF\xFE"
+                      "a\0b",
+                      5)
+        << QStringList{QStringLiteral("a\uFFFD")} << Encoding::Utf16LE;
+    QTest::newRow("only a UTF-16 BOM")
+        << QByteArray("\xFF\xFE") << QStringList() << Encoding::Utf16LE;
     QTest::newRow("UTF-16 line end needs a whole unit")
-        << QByteArray("\xFF\xFE" "\x0A\x0D\x00", 5) << QStringList{QStringLiteral("\u0D0A\uFFFD")}
-        << Encoding::Utf16LE;
+        << QByteArray("\xFF\xFE"
+                      "\x0A\x0D\x00",
+                      5)
+        << QStringList{QStringLiteral("\u0D0A\uFFFD")} << Encoding::Utf16LE;
 }
 
 void TestTipsText::reader()
@@ -138,8 +151,9 @@ void TestTipsText::reader()
 // enough that the file is read and indexed in pieces, whatever the machine.
 static QByteArray LargeText(quint32 seed, qsizetype size)
 {
-    static const char *const pieces[] = {"Perché ", "città ", "caffè ", "più ", "«così» ", "a",
-                                         "€ ", "💡", "\r\n", "\n", "\r", "\r\n\r\n", " ", "\t"};
+    static const char *const pieces[]
+        = {"Perché ", "città ", "caffè ", "più ", "«così» ",  "a", "€ ",
+           "💡",       "\r\n",   "\n",     "\r",   "\r\n\r\n", " ", "\t"};
     QRandomGenerator random(seed);
     QByteArray bytes;
     bytes.reserve(size + 16);
@@ -185,8 +199,8 @@ void TestTipsText::largeFileMatchesLineByLine_data()
     QTest::newRow("ends in a lone CR") << text + "x\r" << Encoding::Utf8;
     // Cut into pieces of equal, even length, every piece after the first
     // starts with the LF of a CR LF that the piece before began.
-    QTest::newRow("CR LF across every cut") << "x" + QByteArray("\r\n").repeated(12 << 20)
-                                            << Encoding::Utf8;
+    QTest::newRow("CR LF across every cut")
+        << "x" + QByteArray("\r\n").repeated(12 << 20) << Encoding::Utf8;
 }
 
 void TestTipsText::largeFileMatchesLineByLine()

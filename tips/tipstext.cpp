@@ -1,5 +1,7 @@
 #include "tipstext.h"
 
+#include "platform/parallel.h"
+
 #include <QStringDecoder>
 #include <QtAlgorithms>
 #include <QtEndian>
@@ -8,8 +10,6 @@
 #include <cstring>
 #include <limits>
 #include <stdexcept>
-#include <system_error>
-#include <thread>
 
 // SUGGERIMENTO_PORTABLE_SCAN takes the portable scan where SSE2 would serve,
 // so that the tests can check both.
@@ -28,10 +28,9 @@ constexpr char16_t kReplacement = 0xFFFD;
 // code page leaves undefined map to the C1 control of the same value, as
 // Windows itself decodes them.
 constexpr char16_t kCp1252High[32] = {
-    0x20AC, 0x0081, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021,
-    0x02C6, 0x2030, 0x0160, 0x2039, 0x0152, 0x008D, 0x017D, 0x008F,
-    0x0090, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022, 0x2013, 0x2014,
-    0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x009D, 0x017E, 0x0178,
+    0x20AC, 0x0081, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021, 0x02C6, 0x2030, 0x0160,
+    0x2039, 0x0152, 0x008D, 0x017D, 0x008F, 0x0090, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022,
+    0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x009D, 0x017E, 0x0178,
 };
 
 QString DecodeCp1252(const char *data, qsizetype size)
@@ -96,11 +95,10 @@ qsizetype ScanLineEnds(const char *data, qsizetype from, qsizetype to, Found fou
         __m128i lanes = _mm_setzero_si128();
         for (; i < stop; i += 16) {
             const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i *>(data + i));
-            const __m128i before =
-                _mm_loadu_si128(reinterpret_cast<const __m128i *>(data + i - 1));
-            const __m128i stops =
-                _mm_or_si128(_mm_cmpeq_epi8(bytes, cr),
-                             _mm_andnot_si128(_mm_cmpeq_epi8(before, cr), _mm_cmpeq_epi8(bytes, lf)));
+            const __m128i before = _mm_loadu_si128(reinterpret_cast<const __m128i *>(data + i - 1));
+            const __m128i stops = _mm_or_si128(
+                _mm_cmpeq_epi8(bytes, cr),
+                _mm_andnot_si128(_mm_cmpeq_epi8(before, cr), _mm_cmpeq_epi8(bytes, lf)));
             if constexpr (bCountOnly) {
                 lanes = _mm_sub_epi8(lanes, stops);
             } else {
@@ -171,33 +169,6 @@ qsizetype SequenceStart(const char *data, qsizetype at, qsizetype limit)
     return at;
 }
 
-// Runs work(0) .. work(pieces - 1) on as many threads as the machine has
-// cores for, the caller's among them: worker w takes pieces w, w + workers,
-// and so on. Without threads to be had, the caller does their share too.
-// work must not throw.
-template <typename Work>
-void RunPieces(int pieces, const Work &work)
-{
-    const int workers = int(std::clamp(std::thread::hardware_concurrency(), 1u, unsigned(pieces)));
-    const auto share = [&](int first) {
-        for (int k = first; k < pieces; k += workers)
-            work(k);
-    };
-    std::vector<std::thread> threads;
-    threads.reserve(size_t(workers));
-    int handedOut = 1;
-    try {
-        for (; handedOut < workers; ++handedOut)
-            threads.emplace_back(share, handedOut);
-    } catch (const std::system_error &) {
-    }
-    for (int w = handedOut; w < workers; ++w)
-        share(w);
-    share(0);
-    for (std::thread &thread : threads)
-        thread.join();
-}
-
 // Checking UTF-8 runs on one thread at well under the speed at which memory
 // delivers the bytes, so a file of a megabyte or more is shared out in
 // pieces of at least that size, up to kMaxPieces. Where the pieces are cut
@@ -210,21 +181,20 @@ constexpr qsizetype kBlock = qsizetype(64) << 10;
 // Indexes 8-bit text, and with bCheckUtf8 tells whether all of it is valid
 // UTF-8. A first pass checks and counts the line ends of each piece, a
 // second writes them into an index of the exact size, each piece at its place.
-bool IndexBytes(const char *data, qsizetype start, qsizetype size, bool bCheckUtf8,
-                LineEnds &ends)
+bool IndexBytes(const char *data, qsizetype start, qsizetype size, bool bCheckUtf8, LineEnds &ends)
 {
     const qsizetype body = size - start;
     const int pieces = int(std::clamp<qsizetype>(body / kMinPiece, 1, kMaxPieces));
     std::vector<qsizetype> bounds(size_t(pieces) + 1);
     bounds[0] = start;
     for (int k = 1; k < pieces; ++k)
-        bounds[size_t(k)] = SequenceStart(
-            data, std::max(bounds[size_t(k) - 1], start + body / pieces * k), size);
+        bounds[size_t(k)]
+            = SequenceStart(data, std::max(bounds[size_t(k) - 1], start + body / pieces * k), size);
     bounds[size_t(pieces)] = size;
 
     std::vector<qsizetype> counts(size_t(pieces) + 1, 0);
     std::vector<char> valid(size_t(pieces), 1);
-    RunPieces(pieces, [&](int k) {
+    platform::RunPieces(pieces, [&](int k) {
         const qsizetype end = bounds[size_t(k) + 1];
         bool bValid = true;
         qsizetype n = 0;
@@ -252,7 +222,7 @@ bool IndexBytes(const char *data, qsizetype start, qsizetype size, bool bCheckUt
     ends.resize(size_t(total));
 
     qint64 *const out = ends.data();
-    RunPieces(pieces, [&](int k) {
+    platform::RunPieces(pieces, [&](int k) {
         qint64 *next = out + counts[size_t(k)];
         ScanLineEnds<false>(data, bounds[size_t(k)], bounds[size_t(k) + 1],
                             [&next](qsizetype i) { *next++ = i; });
@@ -338,7 +308,8 @@ qsizetype TipsText::lineStart(qsizetype i) const
            && data[previousEnd + 1] == '\n')
         : (previousEnd + 3 < m_bytes.size()
            && std::memcmp(data + previousEnd,
-                          m_encoding == Encoding::Utf16LE ? "\r\0\n\0" : "\0\r\0\n", 4) == 0);
+                          m_encoding == Encoding::Utf16LE ? "\r\0\n\0" : "\0\r\0\n", 4)
+               == 0);
     return previousEnd + (bCrLf ? 2 : 1) * m_unit;
 }
 

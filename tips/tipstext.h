@@ -25,8 +25,7 @@ struct UninitializedAllocator : std::allocator<T>
     UninitializedAllocator() noexcept = default;
     template <typename U>
     UninitializedAllocator(const UninitializedAllocator<U> &) noexcept
-    {
-    }
+    { }
     template <typename U>
     void construct(U *p) noexcept(noexcept(U()))
     {
@@ -68,9 +67,9 @@ private:
 
     QByteArray m_bytes;
     Encoding m_encoding = Encoding::Utf8;
-    int m_unit = 1;          // bytes per code unit
-    qsizetype m_start = 0;   // first byte after the byte-order mark
-    LineEnds m_ends;         // offset of each line's terminator, or of the end
+    int m_unit = 1; // bytes per code unit
+    qsizetype m_start = 0; // first byte after the byte-order mark
+    LineEnds m_ends; // offset of each line's terminator, or of the end
 };
 
 // Every line of a tips file's bytes, decoded.

@@ -45,8 +45,9 @@ int CheckBoxValue(Qt::CheckState state)
 } // namespace
 
 frmTip::frmTip(QWidget *parent)
-    : QDialog(parent, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint
-                          | Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint)
+    : QDialog(parent,
+              Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint
+                  | Qt::WindowCloseButtonHint)
     , cmdOK(new QPushButton(QStringLiteral("OK"), this))
     , Picture1(new QLabel(this))
     , cmdNextTip(new QPushButton(QStringLiteral("&Successivo"), this))
@@ -113,8 +114,7 @@ bool frmTip::Open()
 QString frmTip::MissingFileMessage()
 {
     return QStringLiteral("Impossibile trovare il file ") + kTipsFile + QStringLiteral("\r\n")
-        + QStringLiteral("\r\n") + QStringLiteral("Creare un file di testo denominato ")
-        + kTipsFile
+        + QStringLiteral("\r\n") + QStringLiteral("Creare un file di testo denominato ") + kTipsFile
         + QStringLiteral(" utilizzando il Blocco note e inserendo un suggerimento per ogni riga. ")
         + QStringLiteral("Inserire il file nella stessa directory dell'applicazione. ");
 }

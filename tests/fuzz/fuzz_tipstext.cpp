@@ -39,7 +39,7 @@ void Check(bool ok, const char *what)
 struct Layout
 {
     size_t start = 0; // bytes of the byte-order mark
-    size_t unit = 1;  // bytes per code unit
+    size_t unit = 1; // bytes per code unit
     bool bigEndian = false;
 };
 
