@@ -519,6 +519,13 @@ void TestFrmTip::longTipWrapsAndScrolls()
             .block()
             .text(),
         sWord);
+
+    // Drawn again, the tip shows from its start, with nothing selected.
+    tip->selectAll();
+    QTest::mouseClick(Control<QPushButton>(form, "cmdNextTip"), Qt::LeftButton);
+    QCOMPARE(tip->verticalScrollBar()->value(), 0);
+    QVERIFY(!tip->textCursor().hasSelection());
+    QCOMPARE(tip->toPlainText(), sWord);
 }
 
 void TestFrmTip::tipCanBeCopied()

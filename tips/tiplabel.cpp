@@ -1,5 +1,7 @@
 #include "tiplabel.h"
 
+#include <QScrollBar>
+#include <QTextCursor>
 #include <QTextOption>
 
 TipLabel::TipLabel(QWidget *parent)
@@ -19,6 +21,13 @@ TipLabel::TipLabel(QWidget *parent)
 
 void TipLabel::setText(const QString &sText)
 {
+    // The same tip drawn again shows from its start, as a new one does,
+    // without the new layout that costs seconds for a very long tip.
+    if (sText == m_text) {
+        moveCursor(QTextCursor::Start);
+        verticalScrollBar()->setValue(0);
+        return;
+    }
     m_text = sText;
     setPlainText(sText);
     // Screen readers read a label by its name; setting it announces the change.
