@@ -170,7 +170,9 @@ void TestFrmTip::windowFrame()
 
 void TestFrmTip::bulbPicture()
 {
-    const QImage bulb(QStringLiteral(":/bulb.xpm"));
+    frmTip form;
+    auto *picture = Control<QLabel>(form, "Picture1");
+    const QImage bulb = picture->pixmap().toImage();
     QCOMPARE(bulb.size(), QSize(32, 32));
     QSet<QRgb> colours;
     for (int y = 0; y < bulb.height(); ++y)
@@ -181,14 +183,15 @@ void TestFrmTip::bulbPicture()
     QVERIFY(colours.contains(qRgb(0, 255, 255))); // the diamond's outline
     QVERIFY(colours.contains(qRgb(0, 0, 0))); // the exclamation mark
     QCOMPARE(bulb.pixelColor(15, 10), QColor(Qt::black)); // its stroke, mid-bulb
+    QCOMPARE(qAlpha(bulb.pixel(0, 0)), 0); // outside the diamond
 
-    frmTip form;
-    auto *picture = Control<QLabel>(form, "Picture1");
-    QCOMPARE(picture->pixmap().size(), QSize(32, 32));
+    // At its natural size, in the panel's top-left corner.
     QCOMPARE(picture->alignment(), Qt::AlignLeft | Qt::AlignTop);
     const QImage shown = picture->grab().toImage();
-    QCOMPARE(shown.pixelColor(15 * shown.devicePixelRatio(), 10 * shown.devicePixelRatio()),
-             QColor(Qt::black));
+    const qreal ratio = shown.devicePixelRatio();
+    QCOMPARE(shown.pixelColor(int(15 * ratio), int(10 * ratio)), QColor(Qt::black));
+    QCOMPARE(shown.pixelColor(int(15 * ratio), int(1 * ratio)), QColor(0, 255, 255));
+    QCOMPARE(shown.pixelColor(int(40 * ratio), int(40 * ratio)), QColor(Qt::white));
 }
 
 void TestFrmTip::whiteUnderDarkTheme()

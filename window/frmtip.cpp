@@ -15,6 +15,10 @@
 #include <QPixmap>
 #include <QPushButton>
 
+// The bulb, compiled in as XPM source: read from the array, it needs none of
+// the image format plug-ins that loading a picture file makes Qt look for.
+#include "resources/bulb.xpm"
+
 namespace {
 
 const QString kTipsFile = QStringLiteral("verza.clv");
@@ -72,7 +76,7 @@ frmTip::frmTip(QWidget *parent)
         white.setColor(role, Qt::black);
     Picture1->setPalette(white);
     Picture1->setAutoFillBackground(true);
-    Picture1->setPixmap(QPixmap(QStringLiteral(":/bulb.xpm")));
+    Picture1->setPixmap(QPixmap(bulb_xpm));
     Picture1->setAlignment(Qt::AlignLeft | Qt::AlignTop);
     Picture1->setGeometry(8, 8, 249, 181);
 
