@@ -123,7 +123,6 @@ QByteArray ReadWholeFile(const QString &sPath)
         if (expected <= done)
             expected = done + 64 * 1024; // the file grew while we read it
         bytes.resize(expected);
-        AdviseHugePages(bytes.data(), expected);
         errno = 0;
         const qint64 got = file.read(bytes.data() + done, expected - done);
         if (got < 0) {

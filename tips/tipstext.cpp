@@ -65,6 +65,22 @@ QString DecodeUtf16(const char *data, qsizetype size, bool bLittleEndian)
     return text;
 }
 
+// The line ends in data[i, to) found one byte at a time, for the bytes
+// around the blocks that the scans below test together.
+template <bool bCountOnly, typename Found>
+qsizetype ScanOneByOne(const char *data, qsizetype i, qsizetype to, Found &found)
+{
+    qsizetype n = 0;
+    for (; i < to; ++i) {
+        if (data[i] == '\r' || (data[i] == '\n' && (i == 0 || data[i - 1] != '\r'))) {
+            ++n;
+            if constexpr (!bCountOnly)
+                found(i);
+        }
+    }
+    return n;
+}
+
 #if defined(TIPS_SSE2)
 // Where the bytes that end a line lie in data[from, to): every CR, and every
 // LF but one straight after a CR. Sixteen bytes are compared at a time, each
@@ -73,20 +89,12 @@ QString DecodeUtf16(const char *data, qsizetype size, bool bLittleEndian)
 template <bool bCountOnly, typename Found>
 qsizetype ScanLineEnds(const char *data, qsizetype from, qsizetype to, Found found)
 {
-    Q_UNUSED(found); // when only counting
     qsizetype n = 0;
     qsizetype i = from;
-    const auto oneByOne = [&](qsizetype end) {
-        for (; i < end; ++i) {
-            if (data[i] == '\r' || (data[i] == '\n' && (i == 0 || data[i - 1] != '\r'))) {
-                ++n;
-                if constexpr (!bCountOnly)
-                    found(i);
-            }
-        }
-    };
-    if (i == 0) // the first byte has none before it
-        oneByOne(std::min<qsizetype>(to, 1));
+    if (i == 0 && to > 0) { // the first byte has none before it
+        n += ScanOneByOne<bCountOnly>(data, 0, 1, found);
+        i = 1;
+    }
     const __m128i cr = _mm_set1_epi8('\r');
     const __m128i lf = _mm_set1_epi8('\n');
     while (to - i >= 16) {
@@ -111,8 +119,7 @@ qsizetype ScanLineEnds(const char *data, qsizetype from, qsizetype to, Found fou
             n += _mm_cvtsi128_si32(sums) + _mm_extract_epi16(sums, 4);
         }
     }
-    oneByOne(to);
-    return n;
+    return n + ScanOneByOne<bCountOnly>(data, i, to, found);
 }
 #else
 // The top bit of each byte of word that equals c, and no other bit: exact,
@@ -131,7 +138,6 @@ constexpr quint64 BytesEqual(quint64 word, unsigned char c)
 template <bool bCountOnly, typename Found>
 qsizetype ScanLineEnds(const char *data, qsizetype from, qsizetype to, Found found)
 {
-    Q_UNUSED(found); // when only counting
     qsizetype n = 0;
     qsizetype i = from;
     // The top bit of the first byte is set when a CR comes just before.
@@ -148,14 +154,7 @@ qsizetype ScanLineEnds(const char *data, qsizetype from, qsizetype to, Found fou
                 found(i + qCountTrailingZeroBits(rest) / 8);
         }
     }
-    for (; i < to; ++i) {
-        if (data[i] == '\r' || (data[i] == '\n' && (i == 0 || data[i - 1] != '\r'))) {
-            ++n;
-            if constexpr (!bCountOnly)
-                found(i);
-        }
-    }
-    return n;
+    return n + ScanOneByOne<bCountOnly>(data, i, to, found);
 }
 #endif
 
