@@ -2,9 +2,9 @@
 // display, closing and the report of a failed start.
 
 #include "fixtures.h"
-#include "tips/tiplabel.h"
 #include "window/frmtip.h"
 #include "window/startup.h"
+#include "window/tipview.h"
 
 #include <QAccessible>
 #include <QApplication>
@@ -16,9 +16,6 @@
 #include <QScrollBar>
 #include <QSet>
 #include <QSignalSpy>
-#include <QTextBlock>
-#include <QTextDocument>
-#include <QTextLayout>
 #include <QTimer>
 
 #include <functional>
@@ -107,7 +104,7 @@ void TestFrmTip::layout_data()
     row("cmdNextTip", "QPushButton", "frmTip", "&Successivo", {272, 40, 81, 25});
     row("chkLoadTipsAtStartup", "QCheckBox", "frmTip", "&Mostra i suggerimenti all'avvio",
         {8, 196, 169, 21});
-    row("lblTipText", "TipLabel", "Picture1", "", {12, 56, 217, 109});
+    row("lblTipText", "TipView", "Picture1", "", {12, 56, 217, 109});
     row("Label1", "QLabel", "Picture1", "Non tutti sanno che...", {36, 12, 177, 17});
 }
 
@@ -128,7 +125,7 @@ void TestFrmTip::layout()
     QString text;
     if (auto *button = qobject_cast<QAbstractButton *>(control))
         text = button->text();
-    else if (auto *tip = qobject_cast<TipLabel *>(control))
+    else if (auto *tip = qobject_cast<TipView *>(control))
         text = tip->text();
     else if (auto *label = qobject_cast<QLabel *>(control))
         text = label->text();
@@ -204,7 +201,7 @@ void TestFrmTip::whiteUnderDarkTheme()
 
     {
         frmTip form;
-        auto *tip = Control<TipLabel>(form, "lblTipText");
+        auto *tip = Control<TipView>(form, "lblTipText");
         tip->setText(QStringLiteral("Un suggerimento"));
         form.show();
         QVERIFY(QTest::qWaitForWindowExposed(&form));
@@ -265,8 +262,6 @@ void TestFrmTip::keys_data()
     QTest::newRow("Enter on the check box")
         << "chkLoadTipsAtStartup" << int(Qt::Key_Return) << true;
     QTest::newRow("Esc on the check box") << "chkLoadTipsAtStartup" << int(Qt::Key_Escape) << true;
-    QTest::newRow("Enter on the tip") << "lblTipText" << int(Qt::Key_Return) << true;
-    QTest::newRow("Esc on the tip") << "lblTipText" << int(Qt::Key_Escape) << true;
 }
 
 void TestFrmTip::keys()
@@ -350,16 +345,18 @@ void TestFrmTip::startWithoutTipsFile()
 {
     frmTip form;
     QVERIFY(form.Open());
-    auto *tip = Control<TipLabel>(form, "lblTipText");
+    auto *tip = Control<TipView>(form, "lblTipText");
     QCOMPARE(tip->text(), frmTip::MissingFileMessage());
     QCOMPARE(Control<QLabel>(form, "Label1")->text(), QStringLiteral("Non tutti sanno che..."));
     QCOMPARE(form.Tips().Count(), 0);
     QCOMPARE(form.TipIndex(), 0);
     // CR LF starts one new line: the message shows a line, an empty line, the advice.
-    QCOMPARE(tip->document()->blockCount(), 3);
-    QCOMPARE(tip->document()->findBlockByNumber(0).text(),
-             QStringLiteral("Impossibile trovare il file verza.clv"));
-    QCOMPARE(tip->document()->findBlockByNumber(1).text(), QString());
+    const std::vector<TipView::Line> lines = tip->visibleLines();
+    QVERIFY(lines.size() >= 3);
+    const auto shown = [&](size_t i) { return tip->text().mid(lines[i].start, lines[i].length); };
+    QCOMPARE(shown(0), QStringLiteral("Impossibile trovare il file verza.clv"));
+    QCOMPARE(shown(1), QString());
+    QVERIFY2(shown(2).startsWith(QStringLiteral("Creare un file")), qPrintable(shown(2)));
 }
 
 void TestFrmTip::startWithTipsFile()
@@ -371,7 +368,7 @@ void TestFrmTip::startWithTipsFile()
     QVERIFY(form.Open());
     QCOMPARE(form.Tips().Count(), 3);
     QVERIFY(form.TipIndex() >= 1 && form.TipIndex() <= 3);
-    QCOMPARE(Control<TipLabel>(form, "lblTipText")->text(), tips.at(form.TipIndex() - 1));
+    QCOMPARE(Control<TipView>(form, "lblTipText")->text(), tips.at(form.TipIndex() - 1));
     QVERIFY(Control<QCheckBox>(form, "chkLoadTipsAtStartup")->isChecked());
 }
 
@@ -380,7 +377,7 @@ void TestFrmTip::startWithEmptyTipsFile()
     TipsFileBesideExecutable file{QByteArray()};
     frmTip form;
     QVERIFY(form.Open());
-    QCOMPARE(Control<TipLabel>(form, "lblTipText")->text(), QString());
+    QCOMPARE(Control<TipView>(form, "lblTipText")->text(), QString());
     QCOMPARE(form.Tips().Count(), 0);
     QCOMPARE(form.TipIndex(), 1);
 }
@@ -401,7 +398,7 @@ void TestFrmTip::loadTipsRefuses()
     QFETCH(QString, path);
     QVERIFY(QDir().mkpath(m_dir.filePath(QStringLiteral("cartella/verza.clv"))));
     frmTip form;
-    auto *tip = Control<TipLabel>(form, "lblTipText");
+    auto *tip = Control<TipView>(form, "lblTipText");
     tip->setText(QStringLiteral("prima"));
     QCOMPARE(form.LoadTips(path), false);
     QCOMPARE(form.Tips().Count(), 0);
@@ -428,7 +425,7 @@ void TestFrmTip::drawsAreUniform()
     frmTip form;
     QVERIFY(form.LoadTips(writeFile(QStringLiteral("quattro.clv"), "1\r\n2\r\n3\r\n4\r\n")));
     auto *next = Control<QPushButton>(form, "cmdNextTip");
-    auto *tip = Control<TipLabel>(form, "lblTipText");
+    auto *tip = Control<TipView>(form, "lblTipText");
 
     QList<int> hits(n + 2, 0);
     for (int i = 0; i < draws; ++i) {
@@ -456,7 +453,7 @@ void TestFrmTip::oneTipComesBack()
     for (int i = 0; i < 20; ++i) {
         next->click();
         QCOMPARE(form.TipIndex(), 1);
-        QCOMPARE(Control<TipLabel>(form, "lblTipText")->text(), QStringLiteral("sempre questo"));
+        QCOMPARE(Control<TipView>(form, "lblTipText")->text(), QStringLiteral("sempre questo"));
     }
 }
 
@@ -466,7 +463,7 @@ void TestFrmTip::noTipsNextChangesNothing()
     QVERIFY(form.Open());
     QTest::mouseClick(Control<QPushButton>(form, "cmdNextTip"), Qt::LeftButton);
     QCOMPARE(form.TipIndex(), 1);
-    QCOMPARE(Control<TipLabel>(form, "lblTipText")->text(), frmTip::MissingFileMessage());
+    QCOMPARE(Control<TipView>(form, "lblTipText")->text(), frmTip::MissingFileMessage());
 }
 
 void TestFrmTip::emptyTipEmptiesLabel()
@@ -475,9 +472,24 @@ void TestFrmTip::emptyTipEmptiesLabel()
     QVERIFY(form.Open());
     QVERIFY(form.LoadTips(writeFile(QStringLiteral("vuoto.clv"), "\r\n")));
     QCOMPARE(form.Tips().Count(), 1);
-    QCOMPARE(Control<TipLabel>(form, "lblTipText")->text(), QString());
-    QCOMPARE(Control<TipLabel>(form, "lblTipText")->toPlainText(), QString());
+    auto *tip = Control<TipView>(form, "lblTipText");
+    QCOMPARE(tip->text(), QString());
+    QCOMPARE(tip->visibleLines().size(), size_t(1));
+    QCOMPARE(tip->visibleLines().front().length, 0);
 }
+
+namespace {
+
+// What the view shows, line by line, from wherever it is scrolled to.
+QStringList ShownLines(TipView *tip)
+{
+    QStringList lines;
+    for (const TipView::Line &line : tip->visibleLines())
+        lines << tip->text().mid(line.start, line.length);
+    return lines;
+}
+
+} // namespace
 
 void TestFrmTip::tipIsPlainText()
 {
@@ -487,15 +499,14 @@ void TestFrmTip::tipIsPlainText()
     QImage(8, 8, QImage::Format_RGB32).save(m_dir.filePath(QStringLiteral("x.png")));
     frmTip form;
     QVERIFY(form.LoadTips(writeFile(QStringLiteral("markup.clv"), sTip.toUtf8())));
-    auto *tip = Control<TipLabel>(form, "lblTipText");
-    QCOMPARE(tip->toPlainText(), sTip);
-    QCOMPARE(tip->document()->toPlainText(), sTip);
-    for (QTextBlock block = tip->document()->begin(); block.isValid(); block = block.next())
-        for (auto it = block.begin(); !it.atEnd(); ++it) {
-            QVERIFY(!it.fragment().charFormat().isImageFormat());
-            QVERIFY(!it.fragment().charFormat().isAnchor());
-            QVERIFY(it.fragment().charFormat().fontWeight() != QFont::Bold);
-        }
+    form.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&form));
+    auto *tip = Control<TipView>(form, "lblTipText");
+    QCOMPARE(tip->text(), sTip);
+    // Every character is shown as it stands: the lines hold the markup itself.
+    QCOMPARE(ShownLines(tip).join(QString()), sTip);
+    QAccessibleInterface *accessible = QAccessible::queryAccessibleInterface(tip);
+    QCOMPARE(accessible->text(QAccessible::Name), sTip);
 }
 
 void TestFrmTip::longTipWrapsAndScrolls()
@@ -505,30 +516,31 @@ void TestFrmTip::longTipWrapsAndScrolls()
     QVERIFY(form.LoadTips(writeFile(QStringLiteral("lungo.clv"), sWord.toUtf8())));
     form.show();
     QVERIFY(QTest::qWaitForWindowExposed(&form));
-    auto *tip = Control<TipLabel>(form, "lblTipText");
+    auto *tip = Control<TipView>(form, "lblTipText");
     QCOMPARE(tip->geometry(), QRect(12, 56, 217, 109));
-    QCOMPARE(tip->toPlainText(), sWord);
+    QCOMPARE(tip->text(), sWord);
     QVERIFY(!tip->horizontalScrollBar()->isVisible());
-    // The word wraps within the label, and what does not fit scrolls.
+    // The word wraps within the view, and what does not fit scrolls.
     QTRY_VERIFY(tip->verticalScrollBar()->isVisible());
     QVERIFY(tip->verticalScrollBar()->maximum() > 0);
-    const QTextLayout *lines = tip->document()->firstBlock().layout();
-    QVERIFY(lines->lineCount() > 10);
-    for (int i = 0; i < lines->lineCount(); ++i)
-        QVERIFY(lines->lineAt(i).naturalTextWidth() <= tip->viewport()->width());
+    const QFontMetricsF metrics(tip->font());
+    const QStringList lines = ShownLines(tip);
+    QVERIFY(lines.size() > 3);
+    for (const QString &line : lines) {
+        QVERIFY(!line.isEmpty());
+        QVERIFY2(metrics.horizontalAdvance(line) <= tip->viewport()->width(), qPrintable(line));
+    }
     tip->verticalScrollBar()->setValue(tip->verticalScrollBar()->maximum());
-    QCOMPARE(
-        tip->cursorForPosition(QPoint(tip->viewport()->width() - 2, tip->viewport()->height() - 2))
-            .block()
-            .text(),
-        sWord);
+    const TipView::Line last = tip->visibleLines().back();
+    QCOMPARE(last.start + last.length, sWord.size());
 
     // Drawn again, the tip shows from its start, with nothing selected.
     tip->selectAll();
     QTest::mouseClick(Control<QPushButton>(form, "cmdNextTip"), Qt::LeftButton);
     QCOMPARE(tip->verticalScrollBar()->value(), 0);
-    QVERIFY(!tip->textCursor().hasSelection());
-    QCOMPARE(tip->toPlainText(), sWord);
+    QCOMPARE(tip->visibleLines().front().start, 0);
+    QVERIFY(!tip->hasSelection());
+    QCOMPARE(tip->text(), sWord);
 }
 
 void TestFrmTip::tipCanBeCopied()
@@ -537,30 +549,31 @@ void TestFrmTip::tipCanBeCopied()
     QVERIFY(form.Open());
     QVERIFY(form.LoadTips(writeFile(QStringLiteral("copia.clv"), "Copiami pure")));
     QVERIFY(QTest::qWaitForWindowActive(&form));
-    auto *tip = Control<TipLabel>(form, "lblTipText");
-    QVERIFY(!(tip->focusPolicy() & Qt::TabFocus));
+    auto *tip = Control<TipView>(form, "lblTipText");
+    QCOMPARE(tip->focusPolicy(), Qt::NoFocus);
     QApplication::clipboard()->clear();
 
     // A double click selects the first word, Ctrl+C copies it.
     const QPoint inFirstWord(10, tip->fontMetrics().height() / 2);
     QTest::mouseDClick(tip->viewport(), Qt::LeftButton, {}, inFirstWord);
-    QTRY_COMPARE(tip->textCursor().selectedText(), QStringLiteral("Copiami"));
+    QTRY_COMPARE(tip->selectedText(), QStringLiteral("Copiami"));
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_C, Qt::ControlModifier);
     QTRY_COMPARE(QApplication::clipboard()->text(), QStringLiteral("Copiami"));
-    QVERIFY(tip->isReadOnly());
 }
 
 void TestFrmTip::tipIsAccessible()
 {
     frmTip form;
-    auto *tip = Control<TipLabel>(form, "lblTipText");
+    auto *tip = Control<TipView>(form, "lblTipText");
     QVERIFY(form.LoadTips(writeFile(QStringLiteral("voce.clv"), "Una voce\r\nUn'altra voce")));
     QAccessibleInterface *accessible = QAccessible::queryAccessibleInterface(tip);
     QVERIFY(accessible);
+    QCOMPARE(accessible->role(), QAccessible::StaticText);
     QCOMPARE(accessible->text(QAccessible::Name), tip->text());
     for (int i = 0; i < 20; ++i) {
         Control<QPushButton>(form, "cmdNextTip")->click();
         QCOMPARE(accessible->text(QAccessible::Name), tip->text());
+        QCOMPARE(accessible->textInterface()->text(0, -1), tip->text());
     }
 }
 

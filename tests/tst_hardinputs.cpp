@@ -6,9 +6,9 @@
 
 #include "fixtures.h"
 #include "platform/files.h"
-#include "tips/tiplabel.h"
 #include "window/frmtip.h"
 #include "window/startup.h"
+#include "window/tipview.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -149,6 +149,14 @@ void TestHardInputs::hardContents_data()
         line.append("una parola dopo l'altra, ");
     QTest::newRow("one line of 10 MB")
         << line << 1 << QStringList{QString::fromLatin1(line)} << true;
+    // No break opportunity in 10 MB: every line is cut where it is full.
+    const QByteArray word(10 * 1024 * 1024, 'x');
+    QTest::newRow("one word of 10 MB")
+        << word << 1 << QStringList{QString::fromLatin1(word)} << true;
+    // Blanks hang at a line's end, so this is one line that shows nothing.
+    const QByteArray blanks(10 * 1024 * 1024, ' ');
+    QTest::newRow("10 MB of blanks")
+        << blanks << 1 << QStringList{QString::fromLatin1(blanks)} << false;
     QTest::newRow("a million empty lines")
         << QByteArray("\r\n").repeated(1000000) << 1000000 << QStringList{QString()} << false;
     QTest::newRow("a lone CR") << QByteArray("\r") << 1 << QStringList{QString()} << false;
@@ -171,8 +179,8 @@ void TestHardInputs::hardContents()
     frmTip form;
     QVERIFY(form.Open());
     QVERIFY(QTest::qWaitForWindowActive(&form));
-    auto *tip = Control<TipLabel>(form, "lblTipText");
-    // The label lays its text out when shown; a long tip then scrolls.
+    auto *tip = Control<TipView>(form, "lblTipText");
+    // The view lays its text out when shown; a long tip then scrolls.
     QTRY_COMPARE(tip->verticalScrollBar()->isVisible(), scrolls);
     qInfo("open and laid out in %lld ms", clock.elapsed());
 
@@ -184,8 +192,8 @@ void TestHardInputs::hardContents()
     QCOMPARE(read, QSet<QString>(tips.begin(), tips.end()));
     const auto shows = [&] {
         const QString sTip = count > 0 ? form.Tips().Item(form.TipIndex()) : QString();
-        // toRawText: toPlainText would turn non-breaking spaces into spaces.
-        return tip->text() == sTip && tip->document()->toRawText() == sTip;
+        return tip->text() == sTip && !tip->visibleLines().empty()
+            && tip->visibleLines().front().start == 0;
     };
     QVERIFY(shows());
 
@@ -196,8 +204,8 @@ void TestHardInputs::hardContents()
     QTRY_COMPARE(nextClicks.size(), 1);
     QVERIFY(shows());
     tip->verticalScrollBar()->setValue(tip->verticalScrollBar()->maximum());
-    QCOMPARE(tip->cursorForPosition(QPoint(2, tip->viewport()->height() - 2)).block().text(),
-             tip->text());
+    const TipView::Line last = tip->visibleLines().back();
+    QCOMPARE(last.start + last.length, tip->text().size());
     QTest::keyClick(&form, Qt::Key_Escape);
     QTRY_VERIFY(!form.isVisible());
     qInfo("next tip, scroll and close in %lld ms", clock.elapsed());
@@ -231,7 +239,7 @@ void TestHardInputs::notARegularFile()
     QVERIFY(form.Open());
     QVERIFY2(!watchdog.fired(), "start-up waited for a writer to the pipe");
     QCOMPARE(reports.texts, QStringList());
-    QCOMPARE(Control<TipLabel>(form, "lblTipText")->text(), frmTip::MissingFileMessage());
+    QCOMPARE(Control<TipView>(form, "lblTipText")->text(), frmTip::MissingFileMessage());
     QCOMPARE(form.Tips().Count(), 0);
     QCOMPARE(StoreContents(store), QStringList());
 }

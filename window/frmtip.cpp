@@ -5,7 +5,7 @@
 #include "platform/report.h"
 #include "platform/settings.h"
 #include "tips/tipindex.h"
-#include "tips/tiplabel.h"
+#include "tipview.h"
 
 #include <QCheckBox>
 #include <QCloseEvent>
@@ -56,7 +56,7 @@ frmTip::frmTip(QWidget *parent)
     , Picture1(new QLabel(this))
     , cmdNextTip(new QPushButton(QStringLiteral("&Successivo"), this))
     , chkLoadTipsAtStartup(new QCheckBox(QStringLiteral("&Mostra i suggerimenti all'avvio"), this))
-    , lblTipText(new TipLabel(Picture1))
+    , lblTipText(new TipView(Picture1))
     , Label1(new QLabel(QStringLiteral("Non tutti sanno che..."), Picture1))
 {
     setObjectName(QStringLiteral("frmTip"));

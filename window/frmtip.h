@@ -9,7 +9,7 @@
 class QCheckBox;
 class QLabel;
 class QPushButton;
-class TipLabel;
+class TipView;
 
 // The program's only window. It is a dialog for the keyboard behaviour that
 // users know from dialogs: Enter clicks the focused or else the default
@@ -48,7 +48,7 @@ private:
     QLabel *Picture1;
     QPushButton *cmdNextTip;
     QCheckBox *chkLoadTipsAtStartup;
-    TipLabel *lblTipText;
+    TipView *lblTipText;
     QLabel *Label1;
 
     tips::TipList colTips;
