@@ -1,0 +1,460 @@
+// SPDX-License-Identifier: MIT
+// The tip view as its users meet it: lines wrapped as one layout of the whole
+// paragraph would wrap them, scrolling from any control with Page Up and
+// Page Down, selection and copying that leave the focus alone, an Italian
+// context menu, and static text for screen readers.
+
+#include "fixtures.h"
+#include "window/frmtip.h"
+#include "window/tipview.h"
+
+#include <QAccessible>
+#include <QApplication>
+#include <QCheckBox>
+#include <QClipboard>
+#include <QContextMenuEvent>
+#include <QMenu>
+#include <QPushButton>
+#include <QScrollBar>
+#include <QSignalSpy>
+#include <QTextLayout>
+
+#include <set>
+
+class TestTipView : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void init();
+    void cleanup();
+
+    void wrapsAsOneLayout_data();
+    void wrapsAsOneLayout();
+    void jumpShowsTheLinesScrollingShows();
+    void scrollBarOnlyWhenNeeded();
+
+    void pageKeysFromAnyControl_data();
+    void pageKeysFromAnyControl();
+    void wheelScrollsLines();
+
+    void clickAndDragLeaveTheFocus();
+    void ctrlCCopiesFromAnyControl_data();
+    void ctrlCCopiesFromAnyControl();
+    void copiesHugeTipExactly();
+    void contextMenuIsItalian();
+
+    void accessibleAsStaticText();
+
+private:
+    QTemporaryDir m_dir;
+    QString writeFile(const QByteArray &bytes);
+};
+
+namespace {
+
+// A view at the window's tip size on a white panel, shown.
+struct Panel
+{
+    QWidget panel;
+    TipView *view;
+    explicit Panel(const QString &sText)
+        : view(new TipView(&panel))
+    {
+        panel.resize(249, 181);
+        view->setGeometry(12, 56, 217, 109);
+        view->setText(sText);
+        panel.show();
+        if (!QTest::qWaitForWindowExposed(&panel))
+            qFatal("the panel was not shown");
+    }
+};
+
+// Where one QTextLayout of each whole paragraph, at the view's width, starts
+// its lines: what any wrapped text in Qt shows.
+std::vector<qsizetype> OneLayoutLineStarts(const QString &sText, TipView *view)
+{
+    std::vector<qsizetype> starts;
+    qsizetype start = 0;
+    for (qsizetype i = 0; i <= sText.size(); ++i) {
+        const bool bEnd = i == sText.size();
+        if (!bEnd && sText.at(i) != QLatin1Char('\r') && sText.at(i) != QLatin1Char('\n'))
+            continue;
+        const QString sParagraph = sText.mid(start, i - start);
+        QTextLayout layout(sParagraph, view->font(), view->viewport());
+        QTextOption option;
+        option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+        option.setTextDirection(sParagraph.isRightToLeft() ? Qt::RightToLeft : Qt::LeftToRight);
+        layout.setTextOption(option);
+        layout.beginLayout();
+        for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
+            line.setLineWidth(view->viewport()->width());
+            starts.push_back(start + line.textStart());
+        }
+        layout.endLayout();
+        if (!bEnd && sText.at(i) == QLatin1Char('\r') && i + 1 < sText.size()
+            && sText.at(i + 1) == QLatin1Char('\n'))
+            ++i;
+        start = i + 1;
+    }
+    return starts;
+}
+
+// Every line start that the view shows, paging from the top to the end.
+std::vector<qsizetype> PagedLineStarts(TipView *view)
+{
+    std::set<qsizetype> starts;
+    view->verticalScrollBar()->setValue(0);
+    for (int page = 0; page < 100000; ++page) {
+        const std::vector<TipView::Line> lines = view->visibleLines();
+        for (const TipView::Line &line : lines)
+            starts.insert(line.start);
+        if (lines.back().start + lines.back().length >= view->text().size())
+            break;
+        view->scrollPages(1);
+    }
+    return {starts.begin(), starts.end()};
+}
+
+QString Words(qsizetype size)
+{
+    static const char *const words[] = {"il",  "suggerimento", "di",      "oggi",
+                                        "è",   "questo:",      "premere", "Successivo",
+                                        "per", "un",           "altro."};
+    QString sText;
+    for (unsigned i = 1; sText.size() < size; i = i * 1103515245u + 12345u)
+        sText += QString::fromUtf8(words[(i >> 16) % 11]) + QLatin1Char(' ');
+    sText.truncate(size);
+    return sText;
+}
+
+} // namespace
+
+void TestTipView::init()
+{
+    QVERIFY(m_dir.isValid());
+}
+
+void TestTipView::cleanup()
+{
+    QFile::remove(TipsFileBesideExecutable::path());
+}
+
+QString TestTipView::writeFile(const QByteArray &bytes)
+{
+    static int n = 0;
+    const QString sPath = m_dir.filePath(QStringLiteral("tips%1.clv").arg(++n));
+    QFile file(sPath);
+    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size())
+        qFatal("cannot write %s", qPrintable(sPath));
+    return sPath;
+}
+
+void TestTipView::wrapsAsOneLayout_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::newRow("a sentence") << QStringLiteral(
+        "Premere Successivo per leggere un altro suggerimento, quando si vuole.");
+    QTest::newRow("words over many windows") << Words(3000);
+    QTest::newRow("one long word") << QString(3000, QLatin1Char('x'));
+    QTest::newRow("a long word among words")
+        << QStringLiteral("Un indirizzo: %1 e poi altro testo ancora, per vedere.")
+               .arg(QString(400, QLatin1Char('w')));
+    // Qt cuts a layout's text into items of at most 4096 characters and may
+    // break a line between them, so no row here is that long in one run.
+    QTest::newRow("runs of blanks")
+        << QStringLiteral("uno%1due   tre%2quattro")
+               .arg(QString(300, QLatin1Char(' ')), QString(3000, QLatin1Char(' ')));
+    QTest::newRow("only blanks") << QString(2000, QLatin1Char(' '));
+    QTest::newRow("tabs and non-breaking spaces")
+        << QStringLiteral("a\tb\t\tc parola\u00A0legata\u00A0alla\u00A0prossima %1")
+               .arg(Words(400));
+    QTest::newRow("accents, combining marks, emoji")
+        << QStringLiteral("Perché e\u0301 così? \U0001F4A1 idea \U0001F600\U0001F600 %1")
+               .arg(Words(300));
+    QTest::newRow("right to left")
+        << QStringLiteral("\u05E9\u05DC\u05D5\u05DD \u05E2\u05D5\u05DC\u05DD ").repeated(40);
+    QTest::newRow("paragraphs") << frmTip::MissingFileMessage();
+    QTest::newRow("empty paragraphs") << QStringLiteral("\r\n\r\nuno\r\rdue\n");
+}
+
+void TestTipView::wrapsAsOneLayout()
+{
+    QFETCH(QString, text);
+    Panel panel(text);
+    const std::vector<qsizetype> expected = OneLayoutLineStarts(text, panel.view);
+    const std::vector<qsizetype> shown = PagedLineStarts(panel.view);
+    QCOMPARE(shown, expected);
+}
+
+void TestTipView::jumpShowsTheLinesScrollingShows()
+{
+    // Far into a long paragraph the view lays out from shortly before the
+    // point it jumps to; what it shows there must be the lines that paging
+    // from the top reaches.
+    const QString sText = Words(200000);
+    Panel panel(sText);
+    const std::vector<qsizetype> paged = PagedLineStarts(panel.view);
+    const std::set<qsizetype> lines(paged.begin(), paged.end());
+    QScrollBar *bar = panel.view->verticalScrollBar();
+    for (int step = 1; step < 10; ++step) {
+        bar->setValue(bar->maximum() / 10 * step);
+        for (const TipView::Line &line : panel.view->visibleLines())
+            QVERIFY2(lines.count(line.start), qPrintable(QString::number(line.start)));
+        panel.view->scrollPages(-1);
+        for (const TipView::Line &line : panel.view->visibleLines())
+            QVERIFY2(lines.count(line.start), qPrintable(QString::number(line.start)));
+    }
+    bar->setValue(bar->maximum());
+    QCOMPARE(panel.view->visibleLines().back().start, paged.back());
+}
+
+void TestTipView::scrollBarOnlyWhenNeeded()
+{
+    Panel panel(QStringLiteral("Breve."));
+    QScrollBar *bar = panel.view->verticalScrollBar();
+    QVERIFY(!bar->isVisible());
+    QCOMPARE(panel.view->viewport()->width(), 217);
+
+    panel.view->setText(Words(2000));
+    QTRY_VERIFY(bar->isVisible());
+    QVERIFY(panel.view->viewport()->width() < 217);
+
+    panel.view->setText(QStringLiteral("Di nuovo breve."));
+    QTRY_VERIFY(!bar->isVisible());
+    QCOMPARE(panel.view->viewport()->width(), 217);
+}
+
+void TestTipView::pageKeysFromAnyControl_data()
+{
+    QTest::addColumn<QString>("focus");
+    QTest::newRow("OK") << "cmdOK";
+    QTest::newRow("Successivo") << "cmdNextTip";
+    QTest::newRow("the check box") << "chkLoadTipsAtStartup";
+}
+
+void TestTipView::pageKeysFromAnyControl()
+{
+    QFETCH(QString, focus);
+    TipsFileBesideExecutable file(Words(3000).toUtf8());
+    TemporarySettingsStore store;
+    frmTip form;
+    QVERIFY(form.Open());
+    QVERIFY(QTest::qWaitForWindowActive(&form));
+    auto *tip = Control<TipView>(form, "lblTipText");
+    auto *control = Control<QWidget>(form, focus.toLatin1().constData());
+    control->setFocus();
+    QTRY_COMPARE(QApplication::focusWidget(), control);
+    QSignalSpy okClicks(Control<QPushButton>(form, "cmdOK"), &QPushButton::clicked);
+    QSignalSpy nextClicks(Control<QPushButton>(form, "cmdNextTip"), &QPushButton::clicked);
+    QSignalSpy boxClicks(Control<QCheckBox>(form, "chkLoadTipsAtStartup"), &QCheckBox::clicked);
+
+    // A page down shows, at the top, the first line that was not wholly in
+    // view; a page up goes back to the start.
+    const std::vector<TipView::Line> before = tip->visibleLines();
+    QCOMPARE(before.front().start, 0);
+    QTest::keyClick(control, Qt::Key_PageDown);
+    const qsizetype top = tip->visibleLines().front().start;
+    QVERIFY2(top == before.back().start || top == before[before.size() - 2].start,
+             qPrintable(QString::number(top)));
+    QVERIFY(tip->verticalScrollBar()->value() > 0);
+    QTest::keyClick(control, Qt::Key_PageDown);
+    QVERIFY(tip->visibleLines().front().start > top);
+    QTest::keyClick(control, Qt::Key_PageUp);
+    QCOMPARE(tip->visibleLines().front().start, top);
+    QTest::keyClick(control, Qt::Key_PageUp);
+    QCOMPARE(tip->visibleLines().front().start, 0);
+    QCOMPARE(tip->verticalScrollBar()->value(), 0);
+
+    QCOMPARE(QApplication::focusWidget(), control);
+    QVERIFY(form.isVisible());
+    QCOMPARE(okClicks.size() + nextClicks.size() + boxClicks.size(), 0);
+    QCOMPARE(QDir(store.path()).entryList(QDir::NoDotAndDotDot | QDir::AllEntries), QStringList());
+}
+
+void TestTipView::wheelScrollsLines()
+{
+    Panel panel(Words(3000));
+    const std::vector<TipView::Line> before = panel.view->visibleLines();
+    const QPoint centre = panel.view->viewport()->rect().center();
+    QWheelEvent down(centre, panel.view->viewport()->mapToGlobal(centre), QPoint(), QPoint(0, -120),
+                     Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
+    QApplication::sendEvent(panel.view->viewport(), &down);
+    QCOMPARE(panel.view->visibleLines().front().start,
+             before[size_t(QApplication::wheelScrollLines())].start);
+    QWheelEvent up(centre, panel.view->viewport()->mapToGlobal(centre), QPoint(), QPoint(0, 120),
+                   Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
+    QApplication::sendEvent(panel.view->viewport(), &up);
+    QCOMPARE(panel.view->visibleLines().front().start, 0);
+}
+
+void TestTipView::clickAndDragLeaveTheFocus()
+{
+    TipsFileBesideExecutable file(
+        "Un suggerimento da selezionare con il mouse, parola per parola.");
+    TemporarySettingsStore store;
+    frmTip form;
+    QVERIFY(form.Open());
+    QVERIFY(QTest::qWaitForWindowActive(&form));
+    auto *next = Control<QPushButton>(form, "cmdNextTip");
+    auto *tip = Control<TipView>(form, "lblTipText");
+    next->setFocus();
+    QTRY_COMPARE(QApplication::focusWidget(), next);
+
+    const int y = tip->fontMetrics().height() / 2;
+    QTest::mouseClick(tip->viewport(), Qt::LeftButton, {}, QPoint(20, y));
+    QCOMPARE(QApplication::focusWidget(), next);
+    QVERIFY(!tip->hasSelection());
+
+    // A drag selects what it passes over, and the focus still stays.
+    QTest::mousePress(tip->viewport(), Qt::LeftButton, {}, QPoint(2, y));
+    QTest::mouseMove(
+        tip->viewport(),
+        QPoint(tip->fontMetrics().horizontalAdvance(QStringLiteral("Un suggerimento")), y));
+    QTest::mouseRelease(
+        tip->viewport(), Qt::LeftButton, {},
+        QPoint(tip->fontMetrics().horizontalAdvance(QStringLiteral("Un suggerimento")), y));
+    QCOMPARE(tip->selectedText(), QStringLiteral("Un suggerimento"));
+    QCOMPARE(QApplication::focusWidget(), next);
+
+    // Enter still clicks the button that has the focus: a tip is drawn and
+    // the window stays.
+    QSignalSpy nextClicks(next, &QPushButton::clicked);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+    QCOMPARE(nextClicks.size(), 1);
+    QVERIFY(form.isVisible());
+}
+
+void TestTipView::ctrlCCopiesFromAnyControl_data()
+{
+    QTest::addColumn<QString>("focus");
+    QTest::addColumn<bool>("select");
+    QTest::addColumn<QString>("copied");
+    const QString sTip = QStringLiteral("Copiare un suggerimento è facile.");
+    QTest::newRow("nothing selected, on OK") << "cmdOK" << false << sTip;
+    QTest::newRow("a selection, on OK") << "cmdOK" << true << QStringLiteral("suggerimento");
+    QTest::newRow("a selection, on the check box")
+        << "chkLoadTipsAtStartup" << true << QStringLiteral("suggerimento");
+}
+
+void TestTipView::ctrlCCopiesFromAnyControl()
+{
+    QFETCH(QString, focus);
+    QFETCH(bool, select);
+    QFETCH(QString, copied);
+    TipsFileBesideExecutable file("Copiare un suggerimento è facile.");
+    frmTip form;
+    QVERIFY(form.Open());
+    QVERIFY(QTest::qWaitForWindowActive(&form));
+    auto *tip = Control<TipView>(form, "lblTipText");
+    auto *control = Control<QWidget>(form, focus.toLatin1().constData());
+    control->setFocus();
+    QTRY_COMPARE(QApplication::focusWidget(), control);
+    if (select) {
+        const int x = tip->fontMetrics().horizontalAdvance(QStringLiteral("Copiare un sugg"));
+        QTest::mouseDClick(tip->viewport(), Qt::LeftButton, {},
+                           QPoint(x, tip->fontMetrics().height() / 2));
+        QCOMPARE(tip->selectedText(), copied);
+    }
+    QApplication::clipboard()->setText(QStringLiteral("prima"));
+    QTest::keyClick(control, Qt::Key_C, Qt::ControlModifier);
+    QTRY_COMPARE(QApplication::clipboard()->text(), copied);
+    QCOMPARE(QApplication::focusWidget(), control);
+
+    // Ctrl+A selects the whole tip, from anywhere too.
+    QTest::keyClick(control, Qt::Key_A, Qt::ControlModifier);
+    QCOMPARE(tip->selectedText(), tip->text());
+}
+
+void TestTipView::copiesHugeTipExactly()
+{
+    QString sTip = Words(10 * 1024 * 1024);
+    sTip[5 * 1024 * 1024] = QChar(0x00E8); // è, midway, so that nothing but the exact text matches
+    TipsFileBesideExecutable file(sTip.toUtf8());
+    frmTip form;
+    QVERIFY(form.Open());
+    QVERIFY(QTest::qWaitForWindowActive(&form));
+    QApplication::clipboard()->clear();
+    QTest::keyClick(Control<QWidget>(form, "cmdOK"), Qt::Key_C, Qt::ControlModifier);
+    QTRY_COMPARE(QApplication::clipboard()->text().size(), sTip.size());
+    QVERIFY(QApplication::clipboard()->text() == sTip);
+}
+
+void TestTipView::contextMenuIsItalian()
+{
+    Panel panel(QStringLiteral("Un menu in italiano."));
+    panel.view->setSelection(3, 7);
+    const QPoint at(10, 5);
+    QContextMenuEvent event(QContextMenuEvent::Mouse, at, panel.view->viewport()->mapToGlobal(at));
+    QApplication::sendEvent(panel.view->viewport(), &event);
+    QMenu *menu = nullptr;
+    QTRY_VERIFY((menu = qobject_cast<QMenu *>(QApplication::activePopupWidget())));
+
+    QStringList entries;
+    for (QAction *action : menu->actions())
+        if (!action->isSeparator())
+            entries << action->text().remove(QLatin1Char('&')) + QLatin1Char('|')
+                    + action->shortcut().toString(QKeySequence::PortableText);
+    QCOMPARE(
+        entries,
+        (QStringList{QStringLiteral("Copia|Ctrl+C"), QStringLiteral("Seleziona tutto|Ctrl+A")}));
+
+    // Copia copies the selection.
+    QApplication::clipboard()->clear();
+    menu->actions().first()->trigger();
+    QCOMPARE(QApplication::clipboard()->text(), QStringLiteral("menu"));
+    menu->close();
+}
+
+namespace {
+
+QList<QAccessible::Event> g_events;
+QObject *g_watched = nullptr;
+
+void RecordEvent(QAccessibleEvent *event)
+{
+    if (event->object() == g_watched)
+        g_events << event->type();
+}
+
+} // namespace
+
+void TestTipView::accessibleAsStaticText()
+{
+    Panel panel(QStringLiteral("Una voce per tutti."));
+    QAccessibleInterface *accessible = QAccessible::queryAccessibleInterface(panel.view);
+    QVERIFY(accessible);
+    QCOMPARE(accessible->role(), QAccessible::StaticText);
+    QVERIFY(!accessible->state().focusable);
+    QCOMPARE(accessible->text(QAccessible::Name), QStringLiteral("Una voce per tutti."));
+    QCOMPARE(accessible->childCount(), 0);
+
+    // A new tip changes the name, and says so.
+    g_watched = panel.view;
+    g_events.clear();
+    QAccessible::installUpdateHandler(RecordEvent);
+    QAccessible::setActive(true);
+    panel.view->setText(QStringLiteral("Un'altra voce."));
+    QAccessible::installUpdateHandler(nullptr);
+    QCOMPARE(accessible->text(QAccessible::Name), QStringLiteral("Un'altra voce."));
+    if (QAccessible::isActive())
+        QVERIFY(g_events.contains(QAccessible::NameChanged));
+
+    // A huge tip: a name of a few thousand characters, the whole text behind
+    // the text interface.
+    const QString sHuge = Words(1024 * 1024);
+    panel.view->setText(sHuge);
+    const QString sName = accessible->text(QAccessible::Name);
+    QCOMPARE(sName.size(), TipView::kAccessibleNameCap + 1);
+    QVERIFY(sHuge.startsWith(sName.chopped(1)));
+    QAccessibleTextInterface *text = accessible->textInterface();
+    QVERIFY(text);
+    QCOMPARE(text->characterCount(), int(sHuge.size()));
+    QVERIFY(text->text(0, text->characterCount()) == sHuge);
+    QCOMPARE(text->text(4, 16), sHuge.mid(4, 12));
+    text->setSelection(0, 2, 9);
+    QCOMPARE(panel.view->selectedText(), sHuge.mid(2, 7));
+}
+
+QTEST_MAIN(TestTipView)
+#include "tst_tipview.moc"
