@@ -77,6 +77,30 @@ def write_tips(path, tips, pool):
         out.write("".join(chunk).encode("utf-8"))
 
 
+LONG_TIP_BYTES = 10 * 1024 * 1024
+
+
+def write_long_tips(folder, pool, rng):
+    """One tip of 10 MB each: Italian sentences one after another, and one
+    word without a break opportunity (letters and digits, as a hash or base64
+    would be). Returns their sizes in bytes."""
+    sizes = {}
+    words = []
+    size = 0
+    while size < LONG_TIP_BYTES:
+        sentence = pool[rng.randrange(len(pool))] + " "
+        words.append(sentence)
+        size += len(sentence.encode("utf-8"))
+    alphabet = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/"
+    word = "".join(rng.choices(alphabet, k=LONG_TIP_BYTES))
+    for name, text in (("long-words", "".join(words)), ("long-word", word)):
+        path = os.path.join(folder, f"{name}.clv")
+        with open(path, "wb") as out:
+            out.write(text.encode("utf-8"))
+        sizes[name] = os.path.getsize(path)
+    return sizes
+
+
 def run(cmd, **kwargs):
     print("+", " ".join(cmd), flush=True)
     subprocess.run(cmd, check=True, **kwargs)
@@ -97,7 +121,7 @@ def build(build_dir):
         stdout=subprocess.DEVNULL)
     run(["cmake", "--build", build_dir, "--parallel", str(os.cpu_count() or 1),
          "--target", "suggerimento", "bench_startup", "bench_barewindow", "bench_tipstext",
-         "bench_click"])
+         "bench_click", "bench_tipview"])
 
 
 def start_xvfb():
@@ -238,11 +262,18 @@ def main():
             shutil.copy2(os.path.join(bench, "bench_startup"), folder)
             os.symlink(path, os.path.join(folder, "verza.clv"))
             programs[tips] = os.path.join(folder, "bench_startup")
+        long_size = write_long_tips(tips_dir, pool, random.Random(7))
+        for name in long_size:
+            folder = os.path.join(work, f"start-{name}")
+            os.makedirs(folder)
+            shutil.copy2(os.path.join(bench, "bench_startup"), folder)
+            os.symlink(os.path.join(tips_dir, f"{name}.clv"), os.path.join(folder, "verza.clv"))
+            programs[name] = os.path.join(folder, "bench_startup")
         folder = os.path.join(work, "bare")
         os.makedirs(folder)
         shutil.copy2(os.path.join(bench, "bench_barewindow"), folder)
         programs["bare"] = os.path.join(folder, "bench_barewindow")
-        variants = ["bare", 3, 100000, 1000000]
+        variants = ["bare", 3, 100000, 1000000, "long-words", "long-word"]
 
         # Starts interleaved in a shuffled order each round, so that a slow
         # spell of the machine falls on every variant alike. The first round
@@ -270,6 +301,8 @@ def main():
 
         print("Timing a click on \"Successivo\" ...", flush=True)
         click = google_benchmark(os.path.join(bench, "bench_click"), tips_dir, env)
+        print("Timing a tip of 10 MB ...", flush=True)
+        long_tip = google_benchmark(os.path.join(bench, "bench_tipview"), tips_dir, env)
         print("Timing the tips reader ...", flush=True)
         reader = google_benchmark(os.path.join(bench, "bench_tipstext"), tips_dir, env)
     finally:
@@ -292,6 +325,24 @@ def main():
         ("click \"Successivo\", 1M tips / 1 ms", click["BM_Click/1000000"] / 1e-3, "<< 1"),
         ("click and repaint, 1M tips / 1 ms", click["BM_ClickAndRepaint/1000000"] / 1e-3,
          "<< 1"),
+        ("start-up, 10 MB tip with spaces / 3 tips",
+         per_round(times, lambda x: x["long-words"] / x[3]), "<= 1.50"),
+        ("start-up, 10 MB tip without a space / 3 tips",
+         per_round(times, lambda x: x["long-word"] / x[3]), "<= 1.50"),
+        ("(peak 10 MB tip - peak 3 tips) / tip size, spaces",
+         (m["long-words"] - m[3]) / long_size["long-words"], "<= 6.00"),
+        ("(peak 10 MB tip - peak 3 tips) / tip size, no space",
+         (m["long-word"] - m[3]) / long_size["long-word"], "<= 6.00"),
+        ("draw and repaint, 10 MB tip with spaces / 50 ms",
+         long_tip["BM_Draw/long-words"] / 50e-3, "< 1"),
+        ("draw and repaint, 10 MB tip without a space / 50 ms",
+         long_tip["BM_Draw/long-word"] / 50e-3, "< 1"),
+        ("scroll bar to the end, 10 MB tip with spaces / 1 s",
+         long_tip["BM_ScrollToEnd/long-words"] / 1.0, "< 1"),
+        ("scroll bar to the end, 10 MB tip without a space / 1 s",
+         long_tip["BM_ScrollToEnd/long-word"] / 1.0, "< 1"),
+        ("page down, 10 MB tip with spaces / 1 ms",
+         long_tip["BM_PageDown/long-words"] / 1e-3, "(info)"),
         ("click \"Successivo\", 1M tips / 3 tips",
          click["BM_Click/1000000"] / click["BM_Click/3"], "(info)"),
         ("instructions to start, 3 tips / bare window",

@@ -46,6 +46,30 @@ wait_settled >/dev/null
 xdotool mousemove --window "$WINDOW" 312 20 click 1
 expect_exit 0
 
+echo "-- a long tip: Page Down and Page Up scroll it from OK; a click on it leaves the focus on Successivo"
+long="$E2E_WORK/long"
+install_program "$EXE" "$long"
+for i in $(seq 1 400); do printf 'parola%d ' "$i"; done >"$long/verza.clv"
+start_program "$long/suggerimento"
+find_window "Suggerimento del giorno"
+wait_until 10 has_focus || fail "the window did not open active"
+top=$(wait_settled)
+key Next
+paged=$(wait_settled)
+[ "$paged" != "$top" ] || fail "Page Down did not scroll the tip"
+key Prior
+[ "$(wait_settled)" = "$top" ] || fail "Page Up did not scroll back to the tip's start"
+key Tab
+xdotool mousemove --window "$WINDOW" 60 80 click 1
+wait_settled >/dev/null
+# Enter on Successivo draws the one tip again; had the click taken the
+# focus, Enter would have clicked OK and ended the program.
+key Return
+wait_settled >/dev/null
+kill -0 "$PROGRAM_PID" 2>/dev/null || fail "Enter after a click on the tip closed the window"
+key Escape
+expect_exit 0
+
 echo "-- without a tips file the window still opens, and Esc closes it"
 bare="$E2E_WORK/bare"
 install_program "$EXE" "$bare"
@@ -73,4 +97,4 @@ grep -qx '\[Options\]' "$store" || fail "no [Options] section in $store"
 stored || fail "the value did not survive the kill"
 [ ! -e "$XDG_CONFIG_HOME/suggerimento" ] || fail "something was stored under the original name"
 
-echo "e2e: 5 passed, 0 failed"
+echo "e2e: 6 passed, 0 failed"

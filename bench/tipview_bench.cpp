@@ -1,0 +1,87 @@
+// SPDX-License-Identifier: MIT
+// A tip window showing one tip of 10 MB, with spaces or without: a draw of
+// it (the click on "Successivo", the decoding of the tip and its showing,
+// then the window's repaint), dragging the scroll bar to its end and back,
+// and a page down. Runs on the offscreen platform unless another is chosen.
+// Usage: bench_tipview [benchmark options] FOLDER, where FOLDER holds
+// long-words.clv and long-word.clv (bench/run.py makes them).
+#include "window/frmtip.h"
+#include "window/tipview.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QPushButton>
+#include <QScrollBar>
+
+#include <benchmark/benchmark.h>
+#include <cstdio>
+
+namespace {
+
+enum class Action { Draw, ScrollToEnd, PageDown };
+
+void BM_LongTip(benchmark::State &state, const QString &file, Action action)
+{
+    frmTip form;
+    if (!form.LoadTips(file)) {
+        state.SkipWithError("tips file missing");
+        return;
+    }
+    form.show();
+    QCoreApplication::processEvents();
+    auto *next = form.findChild<QPushButton *>(QStringLiteral("cmdNextTip"));
+    auto *tip = form.findChild<TipView *>(QStringLiteral("lblTipText"));
+    QScrollBar *bar = tip->verticalScrollBar();
+    bool bAtEnd = false;
+    for (auto _ : state) {
+        switch (action) {
+        case Action::Draw:
+            next->click();
+            break;
+        case Action::ScrollToEnd:
+            // To the end and, every other time, back to the start: each is a
+            // drag that lands far from where the view was.
+            bar->setValue(bAtEnd ? 0 : bar->maximum());
+            bAtEnd = !bAtEnd;
+            break;
+        case Action::PageDown:
+            if (bar->value() >= bar->maximum())
+                bar->setValue(0);
+            tip->scrollPages(1);
+            break;
+        }
+        form.repaint();
+    }
+    state.counters["chars"] = double(tip->text().size());
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    benchmark::Initialize(&argc, argv);
+    if (argc != 2) {
+        std::fprintf(stderr, "usage: %s [benchmark options] FOLDER-WITH-TIPS-FILES\n", argv[0]);
+        return 2;
+    }
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    int appArgc = 1;
+    QApplication app(appArgc, argv);
+    const QDir folder(QString::fromLocal8Bit(argv[1]));
+    for (const char *name : {"long-words", "long-word"}) {
+        const QString file = folder.filePath(QString::fromLatin1(name) + QStringLiteral(".clv"));
+        const std::string base = name;
+        benchmark::RegisterBenchmark(("BM_Draw/" + base).c_str(), BM_LongTip, file, Action::Draw)
+            ->Unit(benchmark::kMillisecond);
+        benchmark::RegisterBenchmark(("BM_ScrollToEnd/" + base).c_str(), BM_LongTip, file,
+                                     Action::ScrollToEnd)
+            ->Unit(benchmark::kMillisecond);
+        benchmark::RegisterBenchmark(("BM_PageDown/" + base).c_str(), BM_LongTip, file,
+                                     Action::PageDown)
+            ->Unit(benchmark::kMillisecond);
+    }
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}
