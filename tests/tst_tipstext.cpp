@@ -26,6 +26,8 @@ private slots:
     void largeFileMatchesLineByLine_data();
     void largeFileMatchesLineByLine();
     void largeFileIsReadWhole();
+    void longLineDecodesWhole_data();
+    void longLineDecodesWhole();
     void tipListKeepsOrderAcrossAppends();
     void tipIndex_data();
     void tipIndex();
@@ -232,6 +234,38 @@ void TestTipsText::largeFileIsReadWhole()
     file.close();
     QVERIFY(platform::FileExists(file.fileName()));
     QCOMPARE(platform::ReadWholeFile(file.fileName()), bytes);
+}
+
+void TestTipsText::longLineDecodesWhole_data()
+{
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<QString>("expected");
+
+    // Pieces are cut where a sequence starts: with two-, three- and
+    // four-byte sequences packed together, some cut falls beside each.
+    QString sText;
+    for (int i = 0; sText.size() < (5 << 20); ++i)
+        sText += QStringLiteral("è€💡") + QString(i % 7, QLatin1Char('a'));
+    QTest::newRow("accents and emoji") << sText.toUtf8() << sText;
+    const QString sBom = QStringLiteral("\uFEFF") + sText;
+    // Under a byte-order mark an invalid byte is replaced by U+FFFD.
+    QByteArray invalid = "\xEF\xBB\xBF" + sText.toUtf8();
+    invalid[3 << 20] = '\xFF';
+    QString sReplaced = QString::fromUtf8(invalid.mid(3));
+    QTest::newRow("invalid byte under a BOM") << invalid << sReplaced;
+    // The file's own mark is no text, a second one is.
+    QTest::newRow("U+FEFF after the BOM") << "\xEF\xBB\xBF" + sBom.toUtf8() << sBom;
+}
+
+void TestTipsText::longLineDecodesWhole()
+{
+    QFETCH(QByteArray, bytes);
+    QFETCH(QString, expected);
+    const tips::TipsText text = tips::TipsText::FromBytes(bytes);
+    QCOMPARE(text.count(), 1);
+    const QString line = text.line(0);
+    QCOMPARE(line.size(), expected.size());
+    QVERIFY(line == expected);
 }
 
 void TestTipsText::tipListKeepsOrderAcrossAppends()

@@ -231,6 +231,65 @@ bool IndexBytes(const char *data, qsizetype start, qsizetype size, bool bCheckUt
     return std::all_of(valid.begin(), valid.end(), [](char b) { return b != 0; });
 }
 
+// Decoding UTF-8 is slow next to memory as well, so a line of a megabyte
+// or more is decoded in pieces cut where a sequence starts, each straight
+// into its place: valid UTF-8 gives one UTF-16 unit for every byte that
+// starts a sequence, and a second for every four-byte one. Invalid bytes,
+// possible under a byte-order mark, leave the decoder to replace them on
+// one thread.
+QString DecodeUtf8(const char *data, qsizetype size)
+{
+    const auto decode = [](const char *from, qsizetype bytes, QChar *out) {
+        QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::ConvertInitialBom);
+        return decoder.appendToBuffer(out, QByteArrayView(from, bytes));
+    };
+    // QString::fromUtf8 drops a byte-order mark that starts its input; here
+    // that would be U+FEFF at the start of a line, which is text.
+    const auto whole = [&] {
+        QString text(size, Qt::Uninitialized);
+        QChar *out = text.data();
+        text.truncate(decode(data, size, out) - out);
+        return text;
+    };
+    if (size < kMinPiece)
+        return whole();
+
+    const int pieces = int(std::clamp<qsizetype>(size / kMinPiece, 1, kMaxPieces));
+    std::vector<qsizetype> bounds(size_t(pieces) + 1);
+    bounds[0] = 0;
+    for (int k = 1; k < pieces; ++k)
+        bounds[size_t(k)]
+            = SequenceStart(data, std::max(bounds[size_t(k) - 1], size / pieces * k), size);
+    bounds[size_t(pieces)] = size;
+    std::vector<qsizetype> units(size_t(pieces) + 1, 0);
+    std::vector<char> valid(size_t(pieces), 1);
+    platform::RunPieces(pieces, [&](int k) {
+        const QByteArrayView piece(data + bounds[size_t(k)],
+                                   bounds[size_t(k) + 1] - bounds[size_t(k)]);
+        if (!piece.isValidUtf8()) {
+            valid[size_t(k)] = 0;
+            return;
+        }
+        qsizetype n = 0;
+        for (const char c : piece) {
+            const auto byte = static_cast<unsigned char>(c);
+            n += ((byte & 0xC0) != 0x80) + (byte >= 0xF0);
+        }
+        units[size_t(k) + 1] = n;
+    });
+    if (!std::all_of(valid.begin(), valid.end(), [](char b) { return b != 0; }))
+        return whole();
+    for (int k = 0; k < pieces; ++k)
+        units[size_t(k) + 1] += units[size_t(k)];
+    QString text(units[size_t(pieces)], Qt::Uninitialized);
+    QChar *const out = text.data();
+    platform::RunPieces(pieces, [&](int k) {
+        decode(data + bounds[size_t(k)], bounds[size_t(k) + 1] - bounds[size_t(k)],
+               out + units[size_t(k)]);
+    });
+    return text;
+}
+
 void IndexUtf16(const char *data, qsizetype start, qsizetype size, bool bLittleEndian,
                 LineEnds &ends)
 {
@@ -319,10 +378,7 @@ QString TipsText::line(qsizetype i) const
     const char *data = m_bytes.constData() + begin;
     switch (m_encoding) {
     case Encoding::Utf8:
-        // QString::fromUtf8 drops a byte-order mark that starts its input;
-        // here that would be U+FEFF at the start of a line, which is text.
-        return QStringDecoder(QStringDecoder::Utf8, QStringDecoder::Flag::ConvertInitialBom)
-            .decode(QByteArrayView(data, length));
+        return DecodeUtf8(data, length);
     case Encoding::Windows1252:
         return DecodeCp1252(data, length);
     case Encoding::Utf16LE:

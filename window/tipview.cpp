@@ -12,6 +12,7 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QScrollBar>
+#include <QShowEvent>
 #include <QTextBoundaryFinder>
 #include <QTextLayout>
 #include <QWheelEvent>
@@ -36,15 +37,10 @@ constexpr qsizetype kExactReach = qsizetype(1) << 15;
 // Farther into a paragraph, lines are laid out from this far before the
 // point. Greedy lines from two starting points meet within a few lines in
 // any text with spaces, so what shows is what scrolling from the top shows.
-constexpr qsizetype kLead = 8192;
+constexpr qsizetype kLead = 2048;
 // Trailing blanks take no room on a line, so at most this many of them are
 // drawn (selected, they show as highlight up to the edge).
 constexpr qsizetype kDrawnBlanks = 512;
-
-bool IsParagraphEnd(char16_t c)
-{
-    return c == u'\r' || c == u'\n' || c == u'\x2029';
-}
 
 // An offset moved forward off the second half of a surrogate pair.
 qsizetype OffCharacter(const QString &sText, qsizetype i)
@@ -206,16 +202,32 @@ void TipView::setText(const QString &sText)
     const bool bNameChanged = sText != m_text;
     m_text = sText;
     m_paragraphs.clear();
+    // Tips hold no line ends, but the missing-file message does, and a
+    // U+2029 in a tip is one too. Qt's own search finds them fastest.
+    const QStringView text(m_text);
+    const qsizetype size = text.size();
+    const auto nextEnd = [&text](char16_t c, qsizetype from) {
+        const qsizetype at = text.indexOf(QChar(c), from);
+        return at < 0 ? text.size() : at;
+    };
     qsizetype start = 0;
-    const char16_t *data = reinterpret_cast<const char16_t *>(m_text.constData());
-    const qsizetype size = m_text.size();
-    for (qsizetype i = 0; i < size; ++i) {
-        if (!IsParagraphEnd(data[i]))
-            continue;
-        m_paragraphs.push_back({start, i});
-        if (data[i] == u'\r' && i + 1 < size && data[i + 1] == u'\n')
-            ++i;
-        start = i + 1;
+    qsizetype cr = nextEnd(u'\r', 0);
+    qsizetype lf = nextEnd(u'\n', 0);
+    qsizetype ps = nextEnd(u'\x2029', 0);
+    for (;;) {
+        qsizetype end = std::min({cr, lf, ps});
+        if (end >= size)
+            break;
+        m_paragraphs.push_back({start, end});
+        if (text[end] == u'\r' && end + 1 < size && text[end + 1] == u'\n')
+            ++end;
+        start = end + 1;
+        if (cr < start)
+            cr = nextEnd(u'\r', start);
+        if (lf < start)
+            lf = nextEnd(u'\n', start);
+        if (ps < start)
+            ps = nextEnd(u'\x2029', start);
     }
     m_paragraphs.push_back({start, size});
     m_direction.assign(m_paragraphs.size(), -1);
@@ -224,7 +236,12 @@ void TipView::setText(const QString &sText)
     m_selecting = false;
     m_top = 0;
     m_copy->setEnabled(!m_text.isEmpty());
-    UpdateScrollRange();
+    // Until the view is shown its size is not yet its own: the range is
+    // worked out then, once.
+    m_rangeDirty = true;
+    m_lastTop = 0;
+    if (isVisible())
+        UpdateScrollRange();
     SetTop(0);
 
     if (bNameChanged) {
@@ -490,8 +507,16 @@ bool TipView::FitsAtWidth(qreal width) const
     return true;
 }
 
+void TipView::showEvent(QShowEvent *event)
+{
+    QAbstractScrollArea::showEvent(event);
+    if (m_rangeDirty)
+        UpdateScrollRange();
+}
+
 void TipView::UpdateScrollRange()
 {
+    m_rangeDirty = false;
     const qreal height = viewport()->height();
     const qreal lines = qMax(1.0, std::floor(height / LineHeight()));
     // Whether the tip fits is judged at the width without a scroll bar, so
@@ -581,14 +606,21 @@ void TipView::scrollToOffset(qsizetype iOffset)
 void TipView::resizeEvent(QResizeEvent *event)
 {
     QAbstractScrollArea::resizeEvent(event);
-    UpdateScrollRange();
+    if (isVisible())
+        UpdateScrollRange();
+    else
+        m_rangeDirty = true;
 }
 
 void TipView::changeEvent(QEvent *event)
 {
     QAbstractScrollArea::changeEvent(event);
-    if (event->type() == QEvent::FontChange || event->type() == QEvent::StyleChange)
-        UpdateScrollRange();
+    if (event->type() == QEvent::FontChange || event->type() == QEvent::StyleChange) {
+        if (isVisible())
+            UpdateScrollRange();
+        else
+            m_rangeDirty = true;
+    }
 }
 
 void TipView::paintEvent(QPaintEvent *)

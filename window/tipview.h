@@ -74,6 +74,7 @@ public:
 protected:
     void paintEvent(QPaintEvent *event) override;
     void resizeEvent(QResizeEvent *event) override;
+    void showEvent(QShowEvent *event) override;
     void changeEvent(QEvent *event) override;
     void scrollContentsBy(int dx, int dy) override;
     void wheelEvent(QWheelEvent *event) override;
@@ -122,6 +123,7 @@ private:
     qsizetype m_lastTop = 0; // the top line when the last line is at the bottom
     int m_unit = 1; // characters per scroll bar step, for texts beyond int
     bool m_settingScrollBar = false;
+    bool m_rangeDirty = true;
     std::vector<ShownLine> m_shown;
     bool m_shownValid = false;
 
