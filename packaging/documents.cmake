@@ -19,27 +19,38 @@ macro(suggerimento_next_line text_var line_var)
     endif()
 endmacro()
 
-# suggerimento_rfc2822_date(YEAR MONTH DAY OUT_VAR): the day at midnight UTC
-# as Debian's changelog writes it, "Fri, 18 Dec 2026 00:00:00 +0000". The day
-# of the week is worked out (Sakamoto's method), since lintian checks it.
-function(suggerimento_rfc2822_date year month day out_var)
+# suggerimento_epoch_days(YEAR MONTH DAY OUT_VAR): the days from 1970-01-01
+# to that day of the Gregorian calendar (the civil-from-days method in
+# reverse, for any year from 1 on).
+function(suggerimento_epoch_days year month day out_var)
     math(EXPR month "${month}") # "08" is eight, not an octal slip
     math(EXPR day "${day}")
-    set(offsets 0 3 2 5 0 3 5 1 4 6 2 4)
-    math(EXPR index "${month} - 1")
-    list(GET offsets ${index} offset)
-    set(y ${year})
-    if(month LESS 3)
-        math(EXPR y "${y} - 1")
+    if(month LESS_EQUAL 2)
+        math(EXPR year "${year} - 1")
+        math(EXPR shifted "${month} + 9")
+    else()
+        math(EXPR shifted "${month} - 3")
     endif()
-    math(EXPR weekday "(${y} + ${y} / 4 - ${y} / 100 + ${y} / 400 + ${offset} + ${day}) % 7")
+    math(EXPR era "${year} / 400")
+    math(EXPR year_of_era "${year} - ${era} * 400")
+    math(EXPR day_of_year "(153 * ${shifted} + 2) / 5 + ${day} - 1")
+    math(EXPR day_of_era
+        "${year_of_era} * 365 + ${year_of_era} / 4 - ${year_of_era} / 100 + ${day_of_year}")
+    math(EXPR days "${era} * 146097 + ${day_of_era} - 719468")
+    set(${out_var} ${days} PARENT_SCOPE)
+endfunction()
+
+# suggerimento_rfc2822_date(YEAR MONTH DAY OUT_VAR): the day at midnight UTC
+# as Debian's changelog writes it, "Fri, 18 Dec 2026 00:00:00 +0000". The day
+# of the week is worked out, since lintian checks it.
+function(suggerimento_rfc2822_date year month day out_var)
+    suggerimento_epoch_days(${year} ${month} ${day} days)
+    math(EXPR weekday "(${days} + 4) % 7") # 1970-01-01 was a Thursday
+    math(EXPR index "${month} - 1")
     set(weekdays Sun Mon Tue Wed Thu Fri Sat)
     set(months Jan Feb Mar Apr May Jun Jul Aug Sep Oct Nov Dec)
     list(GET weekdays ${weekday} weekday_name)
     list(GET months ${index} month_name)
-    if(day LESS 10)
-        set(day "0${day}")
-    endif()
     set(${out_var} "${weekday_name}, ${day} ${month_name} ${year} 00:00:00 +0000" PARENT_SCOPE)
 endfunction()
 

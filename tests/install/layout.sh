@@ -1,4 +1,5 @@
 # SPDX-License-Identifier: MIT
+# shellcheck shell=bash
 #
 # Source with ID, BINDIR, PROGRAMDIR, DATADIR, MANDIR and DOCDIR set (the
 # folders relative to the prefix, as GNUInstallDirs gives them): the files

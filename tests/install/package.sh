@@ -37,6 +37,18 @@ listed=$(dpkg-deb --fsys-tarfile "$deb" | tar -tv | grep " ./usr/$link -> " || t
 [ -n "$listed" ] || fail "/usr/$link is not a link in the package"
 case "$listed" in *" -> /"*) fail "the link is absolute: $listed" ;; esac
 
+echo "-- every file in the package bears the release's date, as the changelog gives it"
+# So that the same sources make the same package; the documents inside are
+# compressed without a time, which the install test checks.
+if [ -z "${SOURCE_DATE_EPOCH:-}" ]; then
+    dpkg-deb --fsys-tarfile "$deb" | tar -xO ./usr/$changelog | gzip -dc >"$E2E_WORK/changelog"
+    released=$(TZ=UTC date -d "@$(dpkg-parsechangelog -l "$E2E_WORK/changelog" -S Timestamp)" '+%F %T')
+    dated=$(dpkg-deb --fsys-tarfile "$deb" | TZ=UTC tar -tv --full-time | awk '{ print $4 " " $5 }' | sort -u)
+    [ "$dated" = "$released" ] || fail "the package's files are dated $dated, not $released"
+else
+    echo "   (SOURCE_DATE_EPOCH is set: the files bear its date instead)"
+fi
+
 echo "-- lintian, Debian's package checker, finds no error and no warning"
 # Its notes (info) are shown but pass. An override would go into
 # usr/share/lintian/overrides/suggerimento, each with its reason beside it;
@@ -58,4 +70,4 @@ found=$(tar -tzf "${archives[0]}" | grep -v '/$' | sed 's|^[^/]*/||' | LC_ALL=C 
 [ "$found" = "$LAYOUT" ] || fail "the archive's files differ from the expected ones:
 $(diff <(echo "$LAYOUT") <(echo "$found") || true)"
 
-echo "package: 5 passed, 0 failed"
+echo "package: 6 passed, 0 failed"
