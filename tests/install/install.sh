@@ -1,28 +1,25 @@
 #!/usr/bin/env bash
 # The install rule into a temporary prefix: the layout a user and a packager
-# expect, and the installed program, started through its link on the PATH,
-# reading the installed tips file.
-# Usage: install.sh CMAKE BUILD-DIR CONFIG SAMPLE-TIPS BINDIR PROGRAMDIR DATADIR
-# (the last three relative to the prefix, as GNUInstallDirs gives them).
+# expect, the documents Debian asks for, and the installed program, started
+# through its link on the PATH, reading the installed tips file.
+# Usage: install.sh CMAKE BUILD-DIR CONFIG SOURCE-DIR VERSION APPSTREAM-ID
+#     BINDIR PROGRAMDIR DATADIR MANDIR DOCDIR
+# (the folders relative to the prefix, as GNUInstallDirs gives them).
 source "$(dirname "$0")/../e2e/lib.sh"
-CMAKE=$1 BUILD=$2 CONFIG=$3 SAMPLE=$4 BINDIR=$5 PROGRAMDIR=$6 DATADIR=$7
+CMAKE=$1 BUILD=$2 CONFIG=$3 SOURCE=$4 VERSION=$5 ID=$6
+BINDIR=$7 PROGRAMDIR=$8 DATADIR=$9 MANDIR=${10} DOCDIR=${11}
 source "$(dirname "$0")/manifest.sh"
+source "$(dirname "$0")/layout.sh"
+SAMPLE="$SOURCE/resources/verza.clv"
 
 prefix="$E2E_WORK/prefix"
 "$CMAKE" --install "$BUILD" --prefix "$prefix" --config "$CONFIG" >"$E2E_WORK/install.log" 2>&1 \
     || fail "the install failed: $(cat "$E2E_WORK/install.log")"
 
-echo "-- the prefix holds the program, its tips, the link, the desktop entry and the icons, and nothing else"
-link="$BINDIR/suggerimento"
-program="$PROGRAMDIR/suggerimento"
-tips="$PROGRAMDIR/verza.clv"
-entry="$DATADIR/applications/suggerimento.desktop"
-icon32="$DATADIR/icons/hicolor/32x32/apps/suggerimento.png"
-iconsvg="$DATADIR/icons/hicolor/scalable/apps/suggerimento.svg"
-expected=$(printf '%s\n' "$link" "$program" "$tips" "$entry" "$icon32" "$iconsvg" | LC_ALL=C sort)
+echo "-- the prefix holds the program, its tips, the link, the desktop entry, the icons, the metadata and the documents, and nothing else"
 found=$(cd "$prefix" && find . ! -type d | sed 's|^\./||' | LC_ALL=C sort)
-[ "$found" = "$expected" ] || fail "installed files differ from the expected ones:
-$(diff <(echo "$expected") <(echo "$found") || true)"
+[ "$found" = "$LAYOUT" ] || fail "installed files differ from the expected ones:
+$(diff <(echo "$LAYOUT") <(echo "$found") || true)"
 
 [ -f "$prefix/$program" ] && [ -x "$prefix/$program" ] || fail "$program is not an executable file"
 cmp -s "$SAMPLE" "$prefix/$tips" || fail "$tips is not a byte-exact copy of $SAMPLE"
@@ -35,11 +32,7 @@ case "$target" in /*) fail "$link points to the absolute $target" ;; esac
     || fail "$link leads to $(realpath "$prefix/$link"), not to $program"
 
 echo "-- the desktop entry names the program, its link and its icon"
-if command -v desktop-file-validate >/dev/null; then
-    desktop-file-validate "$prefix/$entry" || fail "$entry is not a valid desktop entry"
-else
-    echo "   (desktop-file-validate not found: the entry's syntax goes unchecked)"
-fi
+desktop-file-validate "$prefix/$entry" || fail "$entry is not a valid desktop entry"
 has_line() { grep -qxF "$1" "$prefix/$entry" || fail "$entry has no line \"$1\""; }
 has_line "[Desktop Entry]"
 has_line "Type=Application"
@@ -59,6 +52,93 @@ grep -q '<svg[ >]' "$prefix/$iconsvg" && grep -q '</svg>' "$prefix/$iconsvg" \
 if command -v xmllint >/dev/null; then
     xmllint --noout "$prefix/$iconsvg" || fail "$iconsvg is not well-formed"
 fi
+
+# The newest release in CHANGELOG.md, whose heading is "## VERSION - DATE".
+heading=$(grep -m1 -E '^## ' "$SOURCE/CHANGELOG.md")
+release_version=$(sed -E 's/^## ([^ ]+) - .*/\1/' <<<"$heading")
+release_date=$(sed -E 's/^## [^ ]+ - ([0-9-]+)$/\1/' <<<"$heading")
+[ "$release_version" = "$VERSION" ] \
+    || fail "CHANGELOG.md's newest release is $release_version, the project's version $VERSION"
+
+# gzip -9n's output: no file name or other extra, no time, the most compression.
+compressed_as_debian_wants() {
+    local header
+    header=$(od -An -tx1 -N10 "$prefix/$1" | tr -d ' \n')
+    [ "${header:0:6}" = 1f8b08 ] || fail "$1 is not gzip data"
+    [ "${header:6:2}" = 00 ] || fail "$1 carries a file name or other extras (flags ${header:6:2})"
+    [ "${header:8:8}" = 00000000 ] || fail "$1 carries a time: not reproducible"
+    [ "${header:16:2}" = 02 ] || fail "$1 is not compressed at the most (gzip -9)"
+    gzip -t "$prefix/$1" || fail "$1 is damaged"
+}
+
+echo "-- the copyright file, in Debian's machine-readable form, carries the licence word for word"
+[ "$(head -n1 "$prefix/$copyright")" = \
+    "Format: https://www.debian.org/doc/packaging-manuals/copyright-format/1.0/" ] \
+    || fail "$copyright does not declare the machine-readable format"
+bad=$(grep -nvE '^([A-Za-z-]+: .*| .+|)$' "$prefix/$copyright" || true)
+[ -z "$bad" ] || fail "$copyright has lines that are neither a field nor its continuation: $bad"
+notice=$(sed -n 's/^Copyright (c) //p' "$SOURCE/LICENSE")
+[ "$notice" = "2026 Suggerimento contributors" ] || fail "LICENSE's notice is \"$notice\""
+files=$(awk '/^Files: \*$/ { p = 1 } p && /^$/ { exit } p' "$prefix/$copyright")
+grep -qxF "Copyright: $notice" <<<"$files" && grep -qxF "License: Expat" <<<"$files" \
+    || fail "$copyright does not give every file to \"$notice\" under Expat (MIT): $files"
+licence=$(awk '/^License: Expat$/ { n++; next } n == 2 && /^ / { sub(/^ /, ""); if ($0 == ".") $0 = ""; print; next } n == 2 { exit }' "$prefix/$copyright")
+[ "$licence" = "$(sed '1,/^Copyright (c) /d' "$SOURCE/LICENSE" | sed '1{/^$/d}')" ] \
+    || fail "the licence text in $copyright differs from LICENSE:
+$(diff <(sed '1,/^Copyright (c) /d' "$SOURCE/LICENSE" | sed '1{/^$/d}') <(echo "$licence") || true)"
+grep -qx 'MIT License' "$SOURCE/LICENSE" || fail "LICENSE is not the MIT licence"
+
+echo "-- the changelog: Debian's format, the project's version, CHANGELOG.md's items, compressed reproducibly"
+compressed_as_debian_wants "$changelog"
+gzip -dc "$prefix/$changelog" >"$E2E_WORK/changelog"
+dpkg-parsechangelog -l "$E2E_WORK/changelog" >"$E2E_WORK/parsed" 2>"$E2E_WORK/parse.log" \
+    && [ ! -s "$E2E_WORK/parse.log" ] || fail "the changelog does not parse: $(cat "$E2E_WORK/parse.log")"
+field() { sed -n "s/^$1: //p" "$E2E_WORK/parsed"; }
+[ "$(field Version)" = "$VERSION" ] || fail "the changelog's version is $(field Version), not $VERSION"
+[ "$(field Date)" = "$(LC_ALL=C date -u -R -d "$release_date")" ] \
+    || fail "the changelog's date $(field Date) is not that of the release, $release_date"
+items=$(awk '/^## / { n++ } n == 1 && /^- /' "$SOURCE/CHANGELOG.md" | wc -l)
+[ "$items" -gt 0 ] && [ "$(grep -c '^  \* ' "$E2E_WORK/changelog")" -eq "$items" ] \
+    || fail "the changelog does not list the release's $items items: $(cat "$E2E_WORK/changelog")"
+first_item=$(awk '/^## / { n++ } n == 1 && /^- / { sub(/^- /, ""); print; exit }' "$SOURCE/CHANGELOG.md")
+grep -qxF "  * $first_item" "$E2E_WORK/changelog" || fail "the changelog lacks \"$first_item\""
+
+echo "-- the manual pages, English and Italian: compressed, rendered by man without a warning"
+manual_page() {
+    local page=$1 name_line=$2
+    shift 2
+    compressed_as_debian_wants "$page"
+    LC_ALL=C.UTF-8 MANROFFSEQ='' MANWIDTH=80 man --warnings -E UTF-8 -l "$prefix/$page" \
+        >"$E2E_WORK/page" 2>"$E2E_WORK/man.log" || fail "man cannot render $page: $(cat "$E2E_WORK/man.log")"
+    [ ! -s "$E2E_WORK/man.log" ] || fail "man warns about $page: $(cat "$E2E_WORK/man.log")"
+    grep -qF "$name_line" "$E2E_WORK/page" || fail "$page does not name \"$name_line\""
+    grep -qE "^Suggerimento $VERSION +$release_date +SUGGERIMENTO\(1\)$" "$E2E_WORK/page" \
+        || fail "$page is not of version $VERSION, $release_date: $(tail -n1 "$E2E_WORK/page")"
+    grep -qF /usr/lib/suggerimento/verza.clv "$E2E_WORK/page" \
+        || fail "$page does not say where the packaged program reads its tips"
+    local section
+    for section in "$@"; do
+        grep -qxF "$section" "$E2E_WORK/page" || fail "$page has no section $section"
+    done
+}
+manual_page "$man_en" "suggerimento - show a tip of the day" \
+    NAME SYNOPSIS DESCRIPTION "THE TIPS FILE" SETTING KEYS "EXIT STATUS" FILES "SEE ALSO"
+manual_page "$man_it" "suggerimento - mostra un suggerimento del giorno" \
+    NOME SINTASSI DESCRIZIONE "IL FILE DEI SUGGERIMENTI" "L'IMPOSTAZIONE" TASTI "STATO D'USCITA" \
+    FILE "VEDERE ANCHE"
+
+echo "-- the AppStream metadata: valid, naming the desktop entry, in English and Italian, of this release"
+appstreamcli validate --no-net --strict "$prefix/$metainfo" >"$E2E_WORK/appstream.log" 2>&1 \
+    || fail "$metainfo is not valid AppStream metadata: $(cat "$E2E_WORK/appstream.log")"
+has_element() { grep -qF "$1" "$prefix/$metainfo" || fail "$metainfo has no $1"; }
+has_element "<id>$ID</id>"
+has_element "<launchable type=\"desktop-id\">$(basename "$entry")</launchable>"
+has_element "<release version=\"$VERSION\" date=\"$release_date\""
+has_element "<metadata_license>CC0-1.0</metadata_license>"
+has_element "<project_license>MIT</project_license>"
+has_element '<content_rating type="oars-1.1"'
+has_element '<summary xml:lang="it">'
+has_element '<p xml:lang="it">'
 
 echo "-- started through the link, the program reads the installed tips file and stays open"
 # The program has no output of its own; the kernel reports who reads the
@@ -85,4 +165,4 @@ kill -0 "$PROGRAM_PID" 2>/dev/null || fail "the program ended: $(cat "$E2E_WORK/
 kill "$PROGRAM_PID" "$WATCH_PID"
 wait "$PROGRAM_PID" "$WATCH_PID" 2>/dev/null || true
 
-echo "install: 5 passed, 0 failed"
+echo "install: 9 passed, 0 failed"
