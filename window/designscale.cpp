@@ -25,6 +25,8 @@ int TipLines(int height, int chrome, int lineSpacing)
     return lineSpacing > 0 ? (height - chrome) / lineSpacing : 0;
 }
 
+// Whether, at the factor, every caption fits its rectangle, the check box
+// stays within the buttons' right edge, and the tip shows the design's lines.
 bool Fits(const Measures &m, double factor)
 {
     for (int c = 0; c < ControlCount; ++c) {
@@ -45,29 +47,6 @@ bool Fits(const Measures &m, double factor)
     const int lines
         = TipLines(Scaled(Rect(lblTipText), factor).height(), m.tipChrome, m.tipLineSpacing);
     return lines >= designLines;
-}
-
-// Where the constraints say the factor must be at least, before rounding.
-double LowerBound(const Measures &m)
-{
-    double factor = 1;
-    if (m.fontHeight > 0)
-        factor = std::max(factor, double(m.fontHeight) / kFontHeight);
-    for (int c = 0; c < ControlCount; ++c) {
-        const QSize need = m.need[c];
-        if (need.isEmpty())
-            continue;
-        const QRect r = Rect(Control(c));
-        factor = std::max(factor, double(need.height()) / r.height());
-        if (c == chkLoadTipsAtStartup)
-            factor = std::max(factor, double(need.width()) / (WideningLimit(1) - r.x()));
-        else
-            factor = std::max(factor, double(need.width()) / r.width());
-    }
-    const int designLines = TipLines(Rect(lblTipText).height(), m.tipChrome, kLineSpacing);
-    factor = std::max(
-        factor, double(designLines * m.tipLineSpacing + m.tipChrome) / Rect(lblTipText).height());
-    return std::min(factor, kMaxFactor);
 }
 
 } // namespace
@@ -108,23 +87,28 @@ QRect Scaled(const QRect &rect, double factor)
 
 Layout LayOut(const Measures &measures)
 {
-    // Whole steps from the bound up; the edges' rounding may still leave a
-    // cell a pixel short, so the result is tried and, if need be, raised.
-    // A factor of exactly 1 stays exactly 1.
-    int steps = int(std::ceil(LowerBound(measures) * kFactorSteps - 1e-9));
+    // From the font's height up to a whole step (a factor of exactly 1 stays
+    // exactly 1), then up step by step until everything fits as rounded.
+    double least = 1;
+    if (measures.fontHeight > 0)
+        least = std::max(least, double(measures.fontHeight) / kFontHeight);
+    int steps = int(std::ceil(least * kFactorSteps - 1e-9));
     const int maxSteps = int(kMaxFactor * kFactorSteps);
     while (steps < maxSteps && !Fits(measures, double(steps) / kFactorSteps))
         ++steps;
+    return LayOutAt(measures, double(steps) / kFactorSteps);
+}
 
+Layout LayOutAt(const Measures &measures, double factor)
+{
     Layout layout;
-    layout.factor = double(steps) / kFactorSteps;
-    const QSize client = ClientSize();
-    layout.client = Scaled(QRect(QPoint(0, 0), client), layout.factor).size();
+    layout.factor = factor;
+    layout.client = Scaled(QRect(QPoint(0, 0), ClientSize()), factor).size();
     for (int c = 0; c < ControlCount; ++c)
-        layout.rect[c] = Scaled(Rect(Control(c)), layout.factor);
+        layout.rect[c] = Scaled(Rect(Control(c)), factor);
     QRect &box = layout.rect[chkLoadTipsAtStartup];
     box.setWidth(std::max(box.width(), measures.need[chkLoadTipsAtStartup].width()));
-    layout.bulb = Scaled(QRect(0, 0, kBulbPixels, kBulbPixels), layout.factor);
+    layout.bulb = Scaled(QRect(0, 0, kBulbPixels, kBulbPixels), factor);
     return layout;
 }
 

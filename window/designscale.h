@@ -64,15 +64,18 @@ struct Layout
 // not its size, so that edges that meet in the design still meet.
 QRect Scaled(const QRect &rect, double factor);
 
-// The smallest factor, from 1 up in steps of 1/kFactorSteps, at which
-//  - the font is no taller, relative to the design, than the design's font;
+// The least factor, in steps of 1/kFactorSteps, that is at least 1 and at
+// least the font's height over the design font's, and at which, edges
+// rounded,
 //  - every caption fits its rectangle; the check box's caption only in
-//    height, as the box alone may widen to the right, up to the window's
-//    right margin;
+//    height, as the box alone may widen to the right, up to the buttons'
+//    right edge;
 //  - the tip view shows as many whole lines as it does at the design font;
 // and the table at that factor. The check box is as wide as its caption
 // needs where its rectangle is narrower: that part of the window is empty.
 Layout LayOut(const Measures &measures);
+// The table at a given factor.
+Layout LayOutAt(const Measures &measures, double factor);
 
 // Nearest-neighbour scaling of a picture's row or column of `source` pixels
 // to `target` pixels: the source pixel that pixel i of the target shows.
