@@ -172,9 +172,10 @@ bool frmTip::event(QEvent *event)
 
 void frmTip::changeEvent(QEvent *event)
 {
-    // The desktop's font or style changed, or the window's own font: every
-    // control has its new font by now, and the design is scaled anew.
-    if (event->type() == QEvent::FontChange || event->type() == QEvent::StyleChange)
+    // The desktop's font changed, or the window's own: Qt gives every control
+    // its new font before it tells the window, so the design is scaled anew
+    // to sizes measured at the new font.
+    if (event->type() == QEvent::FontChange)
         LayOutForFont();
     QDialog::changeEvent(event);
 }
