@@ -3,9 +3,12 @@
 
 #include "platform/report.h"
 
+#include <QApplication>
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
+#include <QFont>
+#include <QFontInfo>
 #include <QSettings>
 #include <QStandardPaths>
 #include <QStringList>
@@ -88,4 +91,20 @@ T *Control(const QWidget &form, const char *name)
     if (!control)
         qFatal("no control named %s", name);
     return control;
+}
+
+// The font the window's design was drawn for, Debian's default: DejaVu Sans
+// 9 pt. Where fontconfig makes "Sans Serif" another family, the window is
+// scaled to that font's size; at this one its geometry is the table's.
+inline QFont DesignFont()
+{
+    return QFont(QStringLiteral("DejaVu Sans"), 9);
+}
+
+// Makes the design font the application's, before any window is built;
+// false when it is not installed (Debian: fonts-dejavu-core).
+inline bool UseDesignFont()
+{
+    QApplication::setFont(DesignFont());
+    return QFontInfo(QApplication::font()).family() == QLatin1String("DejaVu Sans");
 }

@@ -25,6 +25,7 @@ class TestFrmTip : public QObject
     Q_OBJECT
 
 private slots:
+    void initTestCase();
     void init();
     void cleanup();
 
@@ -65,6 +66,12 @@ private:
     QTemporaryDir m_dir;
     QString writeFile(const QString &sName, const QByteArray &bytes);
 };
+
+void TestFrmTip::initTestCase()
+{
+    // The design's geometry below is that of the font it was drawn for.
+    QVERIFY2(UseDesignFont(), "DejaVu Sans is not installed");
+}
 
 void TestFrmTip::init()
 {
@@ -131,16 +138,17 @@ void TestFrmTip::layout()
         text = label->text();
     QCOMPARE(text, caption);
 
-    // Position and height as designed; a caption wider than the design
-    // widens its control to the right, so every caption is fully visible.
+    // At the design's font the geometry is the table's. Only the check box
+    // widens to the right, as its caption needs, so that it is fully visible.
     const QRect actual = control->geometry();
     QCOMPARE(actual.topLeft(), rect.topLeft());
     QCOMPARE(actual.height(), rect.height());
-    QVERIFY2(actual.width() >= rect.width(), qPrintable(QString::number(actual.width())));
+    if (name == QLatin1String("chkLoadTipsAtStartup"))
+        QCOMPARE(actual.width(), qMax(rect.width(), control->sizeHint().width()));
+    else
+        QCOMPARE(actual.width(), rect.width());
     if (!caption.isEmpty())
         QVERIFY2(actual.width() >= control->sizeHint().width(), "caption cut off");
-    if (actual.width() > rect.width())
-        QCOMPARE(actual.width(), control->sizeHint().width());
     QVERIFY(actual.right() < control->parentWidget()->width());
 }
 

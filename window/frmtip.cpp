@@ -6,9 +6,11 @@
 #include "platform/settings.h"
 #include "tips/tipindex.h"
 #include "tipview.h"
+#include "window/designscale.h"
 
 #include <QCheckBox>
 #include <QCloseEvent>
+#include <QImage>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QPalette>
@@ -23,12 +25,28 @@ namespace {
 
 const QString kTipsFile = QStringLiteral("verza.clv");
 
-// Places a control at its designed rectangle (device-independent pixels).
-// A caption wider than the design, as at larger default fonts, widens the
-// control to the right; it keeps its position and height.
-void Place(QWidget *control, int left, int top, int width, int height)
+// The bulb at `size` device-independent pixels, for a device with `ratio`
+// device pixels to one. It is drawn in the device's own pixels, each showing
+// the nearest pixel of the picture and never a blend: smoothed, the few
+// colours of the picture would blur beside text that is drawn sharp at the
+// device's resolution.
+QPixmap Bulb(int size, qreal ratio)
 {
-    control->setGeometry(left, top, qMax(width, control->sizeHint().width()), height);
+    const int pixels = qMax(1, qRound(size * ratio));
+    if (pixels == design::kBulbPixels && ratio == 1.0)
+        return QPixmap(bulb_xpm);
+    const QImage picture = QImage(bulb_xpm).convertToFormat(QImage::Format_ARGB32);
+    QImage scaled(pixels, pixels, QImage::Format_ARGB32);
+    for (int y = 0; y < pixels; ++y) {
+        const auto *from = reinterpret_cast<const QRgb *>(
+            picture.constScanLine(design::SourcePixel(y, pixels, picture.height())));
+        auto *to = reinterpret_cast<QRgb *>(scaled.scanLine(y));
+        for (int x = 0; x < pixels; ++x)
+            to[x] = from[design::SourcePixel(x, pixels, picture.width())];
+    }
+    QPixmap pixmap = QPixmap::fromImage(scaled);
+    pixmap.setDevicePixelRatio(ratio);
+    return pixmap;
 }
 
 // The check box's value as the store keeps it: 0 unchecked, 1 checked,
@@ -61,11 +79,9 @@ frmTip::frmTip(QWidget *parent)
 {
     setObjectName(QStringLiteral("frmTip"));
     setWindowTitle(QStringLiteral("Suggerimento del giorno"));
-    setFixedSize(361, 219);
 
     cmdOK->setObjectName(QStringLiteral("cmdOK"));
     cmdOK->setDefault(true);
-    Place(cmdOK, 272, 8, 81, 25);
 
     // The panel and its labels are white with dark text under any theme.
     Picture1->setObjectName(QStringLiteral("Picture1"));
@@ -76,23 +92,19 @@ frmTip::frmTip(QWidget *parent)
         white.setColor(role, Qt::black);
     Picture1->setPalette(white);
     Picture1->setAutoFillBackground(true);
-    Picture1->setPixmap(QPixmap(bulb_xpm));
     Picture1->setAlignment(Qt::AlignLeft | Qt::AlignTop);
-    Picture1->setGeometry(8, 8, 249, 181);
 
     cmdNextTip->setObjectName(QStringLiteral("cmdNextTip"));
-    Place(cmdNextTip, 272, 40, 81, 25);
 
     chkLoadTipsAtStartup->setObjectName(QStringLiteral("chkLoadTipsAtStartup"));
     chkLoadTipsAtStartup->setChecked(true);
-    Place(chkLoadTipsAtStartup, 8, 196, 169, 21);
 
     lblTipText->setObjectName(QStringLiteral("lblTipText"));
-    lblTipText->setGeometry(12, 56, 217, 109);
 
     Label1->setObjectName(QStringLiteral("Label1"));
     Label1->setTextFormat(Qt::PlainText);
-    Place(Label1, 36, 12, 177, 17);
+
+    LayOutForFont();
 
     setTabOrder(cmdOK, cmdNextTip);
     setTabOrder(cmdNextTip, chkLoadTipsAtStartup);
@@ -102,6 +114,70 @@ frmTip::frmTip(QWidget *parent)
             platform::Guarded([this] { cmdNextTip_Click(); }));
     connect(chkLoadTipsAtStartup, &QCheckBox::clicked, this,
             platform::Guarded([this] { chkLoadTipsAtStartup_Click(); }));
+}
+
+void frmTip::LayOutForFont()
+{
+    // Measured at the font every control now has: the captions' needs, the
+    // tip view's lines. Only QWidget's own API is used on the tip view.
+    QWidget *const tipView = lblTipText;
+    design::Measures measures;
+    measures.fontHeight = fontMetrics().height();
+    measures.need[design::cmdOK] = cmdOK->sizeHint();
+    measures.need[design::cmdNextTip] = cmdNextTip->sizeHint();
+    measures.need[design::chkLoadTipsAtStartup] = chkLoadTipsAtStartup->sizeHint();
+    measures.need[design::Label1] = Label1->sizeHint();
+    measures.tipLineSpacing = tipView->fontMetrics().lineSpacing();
+    measures.tipChrome = tipView->height() - tipView->contentsRect().height();
+
+    const design::Layout layout = design::LayOut(measures);
+    setFixedSize(layout.client);
+    cmdOK->setGeometry(layout.rect[design::cmdOK]);
+    Picture1->setGeometry(layout.rect[design::Picture1]);
+    cmdNextTip->setGeometry(layout.rect[design::cmdNextTip]);
+    chkLoadTipsAtStartup->setGeometry(layout.rect[design::chkLoadTipsAtStartup]);
+    tipView->setGeometry(layout.rect[design::lblTipText]);
+    Label1->setGeometry(layout.rect[design::Label1]);
+    // The bulb grows with the rest: the heading's place is measured from it.
+    lBulbSize = layout.bulb.width();
+    ShowBulb();
+}
+
+void frmTip::ShowBulb()
+{
+    const qreal ratio = devicePixelRatioF();
+    const QPixmap shown = Picture1->pixmap();
+    if (!shown.isNull() && shown.devicePixelRatio() == ratio
+        && shown.width() == qMax(1, qRound(lBulbSize * ratio)))
+        return;
+    Picture1->setPixmap(Bulb(lBulbSize, ratio));
+}
+
+bool frmTip::event(QEvent *event)
+{
+    const bool handled = QDialog::event(event);
+    switch (event->type()) {
+    // On another screen the font's pixels and the device's may differ.
+    case QEvent::ScreenChangeInternal:
+#if QT_VERSION >= QT_VERSION_CHECK(6, 6, 0)
+    case QEvent::DevicePixelRatioChange:
+#endif
+        LayOutForFont();
+        break;
+    default:
+        break;
+    }
+    return handled;
+}
+
+void frmTip::changeEvent(QEvent *event)
+{
+    // The desktop's font changed, or the window's own: Qt gives every control
+    // its new font before it tells the window, so the design is scaled anew
+    // to sizes measured at the new font.
+    if (event->type() == QEvent::FontChange)
+        LayOutForFont();
+    QDialog::changeEvent(event);
 }
 
 bool frmTip::Open()

@@ -34,6 +34,8 @@ public:
     const tips::TipList &Tips() const { return colTips; }
 
 protected:
+    bool event(QEvent *event) override;
+    void changeEvent(QEvent *event) override;
     void keyPressEvent(QKeyEvent *event) override;
     void closeEvent(QCloseEvent *event) override;
 
@@ -43,6 +45,11 @@ private:
     void cmdNextTip_Click();
     void chkLoadTipsAtStartup_Click();
     void PickRandomTip();
+    // Scales the design to the current font: the window, every control and
+    // the bulb (designscale.h).
+    void LayOutForFont();
+    // Draws the bulb at its size for the screen's device pixels.
+    void ShowBulb();
 
     QPushButton *cmdOK;
     QLabel *Picture1;
@@ -53,5 +60,6 @@ private:
 
     tips::TipList colTips;
     qint32 lTipIndex = 0;
+    int lBulbSize = 32;
     platform::Random rnd;
 };

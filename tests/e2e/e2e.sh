@@ -43,7 +43,9 @@ start_program "$app/suggerimento"
 find_window "Suggerimento del giorno"
 wait_until 10 has_focus || fail "the window did not open active"
 wait_settled >/dev/null
-xdotool mousemove --window "$WINDOW" 312 20 click 1
+# The window's design grows with the font; OK's centre stays where it is in proportion.
+eval "$(xdotool getwindowgeometry --shell "$WINDOW")"
+xdotool mousemove --window "$WINDOW" $((312 * WIDTH / 361)) $((20 * HEIGHT / 219)) click 1
 expect_exit 0
 
 echo "-- a long tip: Page Down and Page Up scroll it from OK; a click on it leaves the focus on Successivo"

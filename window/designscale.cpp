@@ -1,0 +1,126 @@
+// SPDX-License-Identifier: MIT
+#include "designscale.h"
+
+#include <QtGlobal>
+
+#include <algorithm>
+#include <cmath>
+
+namespace design {
+
+namespace {
+
+// Beyond this the inputs are nonsense; the window then takes the largest.
+constexpr double kMaxFactor = 32;
+
+// The check box may widen up to where the buttons end.
+int WideningLimit(double factor)
+{
+    const QRect ok = Scaled(Rect(cmdOK), factor);
+    return ok.x() + ok.width();
+}
+
+int TipLines(int height, int chrome, int lineSpacing)
+{
+    return lineSpacing > 0 ? (height - chrome) / lineSpacing : 0;
+}
+
+// Whether, at the factor, every caption fits its rectangle, the check box
+// stays within the buttons' right edge, and the tip shows the design's lines.
+bool Fits(const Measures &m, double factor)
+{
+    for (int c = 0; c < ControlCount; ++c) {
+        const QSize need = m.need[c];
+        if (need.isEmpty())
+            continue;
+        const QRect r = Scaled(Rect(Control(c)), factor);
+        if (r.height() < need.height())
+            return false;
+        if (c == chkLoadTipsAtStartup) {
+            if (r.x() + std::max(r.width(), need.width()) > WideningLimit(factor))
+                return false;
+        } else if (r.width() < need.width()) {
+            return false;
+        }
+    }
+    const int designLines = TipLines(Rect(lblTipText).height(), m.tipChrome, kLineSpacing);
+    const int lines
+        = TipLines(Scaled(Rect(lblTipText), factor).height(), m.tipChrome, m.tipLineSpacing);
+    return lines >= designLines;
+}
+
+} // namespace
+
+QSize ClientSize()
+{
+    return {361, 219};
+}
+
+QRect Rect(Control control)
+{
+    switch (control) {
+    case cmdOK:
+        return {272, 8, 81, 25};
+    case Picture1:
+        return {8, 8, 249, 181};
+    case cmdNextTip:
+        return {272, 40, 81, 25};
+    case chkLoadTipsAtStartup:
+        return {8, 196, 169, 21};
+    case lblTipText:
+        return {12, 56, 217, 109};
+    case Label1:
+        return {36, 12, 177, 17};
+    case ControlCount:
+        break;
+    }
+    return {};
+}
+
+QRect Scaled(const QRect &rect, double factor)
+{
+    const auto edge = [factor](int x) { return int(std::lround(x * factor)); };
+    const int left = edge(rect.x());
+    const int top = edge(rect.y());
+    return {left, top, edge(rect.x() + rect.width()) - left, edge(rect.y() + rect.height()) - top};
+}
+
+Layout LayOut(const Measures &measures)
+{
+    // From the font's height up to a whole step (a factor of exactly 1 stays
+    // exactly 1), then up step by step until everything fits as rounded.
+    double least = 1;
+    if (measures.fontHeight > 0)
+        least = std::max(least, double(measures.fontHeight) / kFontHeight);
+    int steps = int(std::ceil(least * kFactorSteps - 1e-9));
+    const int maxSteps = int(kMaxFactor * kFactorSteps);
+    while (steps < maxSteps && !Fits(measures, double(steps) / kFactorSteps))
+        ++steps;
+    return LayOutAt(measures, double(steps) / kFactorSteps);
+}
+
+Layout LayOutAt(const Measures &measures, double factor)
+{
+    Layout layout;
+    layout.factor = factor;
+    layout.client = Scaled(QRect(QPoint(0, 0), ClientSize()), factor).size();
+    for (int c = 0; c < ControlCount; ++c)
+        layout.rect[c] = Scaled(Rect(Control(c)), factor);
+    QRect &box = layout.rect[chkLoadTipsAtStartup];
+    box.setWidth(std::max(box.width(), measures.need[chkLoadTipsAtStartup].width()));
+    layout.bulb = Scaled(QRect(0, 0, kBulbPixels, kBulbPixels), factor);
+    return layout;
+}
+
+int SourcePixel(int i, int target, int source)
+{
+    if (target <= 0 || source <= 0)
+        return 0;
+    i = qBound(0, i, target - 1);
+    if (2 * i >= target)
+        return source - 1 - SourcePixel(target - 1 - i, target, source);
+    // The source pixel under the target pixel's centre: (i + 1/2) * source / target.
+    return int((qint64(2 * i + 1) * source) / (qint64(2) * target));
+}
+
+} // namespace design

@@ -1,0 +1,86 @@
+// SPDX-License-Identifier: MIT
+#pragma once
+
+#include <QRect>
+#include <QSize>
+
+#include <array>
+
+// The tip window's design table, and its scaling to the font the window is
+// shown with. The table is in device-independent pixels for the font it was
+// drawn with, DejaVu Sans 9 pt at 96 DPI. A larger font multiplies every
+// rectangle and the client size by one factor, so that the proportions stay
+// as drawn; the arithmetic lives here, apart from any widget, and the window
+// brings what it measured.
+namespace design {
+
+// The controls of the table, named as the window names them.
+enum Control {
+    cmdOK,
+    Picture1,
+    cmdNextTip,
+    chkLoadTipsAtStartup,
+    lblTipText,
+    Label1,
+    ControlCount
+};
+
+// The design font: the height and line spacing of DejaVu Sans 9 pt, 96 DPI.
+constexpr int kFontHeight = 14;
+constexpr int kLineSpacing = 14;
+// The bulb is a square picture of this many pixels in Picture1's corner.
+constexpr int kBulbPixels = 32;
+// The factor moves in steps of 1/32, so the bulb grows by whole pixels.
+constexpr int kFactorSteps = kBulbPixels;
+
+// The window's client size and each control's rectangle in its parent.
+QSize ClientSize();
+QRect Rect(Control control);
+
+// What the window measured at its current font.
+struct Measures
+{
+    // The height of the window's font (QFontMetrics::height()).
+    int fontHeight = kFontHeight;
+    // The size each caption needs (the control's sizeHint); empty where the
+    // control has none.
+    std::array<QSize, ControlCount> need{};
+    // The tip view's line spacing, and its height less its contents' height
+    // (frame and margins), which does not grow with the factor.
+    int tipLineSpacing = kLineSpacing;
+    int tipChrome = 0;
+};
+
+struct Layout
+{
+    double factor = 1;
+    QSize client;
+    std::array<QRect, ControlCount> rect{};
+    // The bulb's square, in Picture1.
+    QRect bulb;
+};
+
+// A rectangle of the design at a factor. Its edges are scaled and rounded,
+// not its size, so that edges that meet in the design still meet.
+QRect Scaled(const QRect &rect, double factor);
+
+// The least factor, in steps of 1/kFactorSteps, that is at least 1 and at
+// least the font's height over the design font's, and at which, edges
+// rounded,
+//  - every caption fits its rectangle; the check box's caption only in
+//    height, as the box alone may widen to the right, up to the buttons'
+//    right edge;
+//  - the tip view shows as many whole lines as it does at the design font;
+// and the table at that factor. The check box is as wide as its caption
+// needs where its rectangle is narrower: that part of the window is empty.
+Layout LayOut(const Measures &measures);
+// The table at a given factor.
+Layout LayOutAt(const Measures &measures, double factor);
+
+// Nearest-neighbour scaling of a picture's row or column of `source` pixels
+// to `target` pixels: the source pixel that pixel i of the target shows.
+// The two halves mirror each other, so that a symmetric picture stays
+// symmetric at sizes that are not a whole multiple.
+int SourcePixel(int i, int target, int source);
+
+} // namespace design
