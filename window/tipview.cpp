@@ -521,12 +521,17 @@ void TipView::UpdateScrollRange()
     const qreal lines = qMax(1.0, std::floor(height / LineHeight()));
     // Whether the tip fits is judged at the width without a scroll bar, so
     // that showing the bar can never make it fit and hide the bar again.
-    if (FitsAtWidth(contentsRect().width())) {
+    // Otherwise the lines are those at the width that the bar leaves, so
+    // that the bar's coming changes nothing.
+    const int full = contentsRect().width();
+    if (FitsAtWidth(full)) {
         m_lastTop = 0;
+        m_rangeFor = QSize(full, viewport()->height());
     } else {
-        const std::vector<qsizetype> last
-            = LinesBefore(m_text.size() + 1, viewport()->width(), lines);
+        const int width = full - verticalScrollBar()->sizeHint().width();
+        const std::vector<qsizetype> last = LinesBefore(m_text.size() + 1, width, lines);
         m_lastTop = last.empty() ? 0 : last.front();
+        m_rangeFor = QSize(width, viewport()->height());
     }
     m_unit = int(qMax<qsizetype>(1, (m_text.size() + INT_MAX - 1) / INT_MAX));
     // A range that clamps the value moves nothing yet: the top is set below.
@@ -606,10 +611,11 @@ void TipView::scrollToOffset(qsizetype iOffset)
 void TipView::resizeEvent(QResizeEvent *event)
 {
     QAbstractScrollArea::resizeEvent(event);
-    if (isVisible())
-        UpdateScrollRange();
-    else
+    Invalidate();
+    if (!isVisible())
         m_rangeDirty = true;
+    else if (m_rangeDirty || viewport()->size() != m_rangeFor)
+        UpdateScrollRange();
 }
 
 void TipView::changeEvent(QEvent *event)

@@ -124,6 +124,7 @@ private:
     int m_unit = 1; // characters per scroll bar step, for texts beyond int
     bool m_settingScrollBar = false;
     bool m_rangeDirty = true;
+    QSize m_rangeFor; // the viewport's size that the range was worked out for
     std::vector<ShownLine> m_shown;
     bool m_shownValid = false;
 
