@@ -116,6 +116,16 @@ std::vector<qsizetype> PagedLineStarts(TipView *view)
     return {starts.begin(), starts.end()};
 }
 
+// Gives the control named sName the focus; null when it did not take it.
+QWidget *FocusOn(frmTip &form, const QString &sName)
+{
+    auto *control = Control<QWidget>(form, sName.toLatin1().constData());
+    control->setFocus();
+    return QTest::qWaitFor([control] { return QApplication::focusWidget() == control; })
+        ? control
+        : nullptr;
+}
+
 QString Words(qsizetype size)
 {
     static const char *const words[] = {"il",  "suggerimento", "di",      "oggi",
@@ -242,9 +252,8 @@ void TestTipView::pageKeysFromAnyControl()
     QVERIFY(form.Open());
     QVERIFY(QTest::qWaitForWindowActive(&form));
     auto *tip = Control<TipView>(form, "lblTipText");
-    auto *control = Control<QWidget>(form, focus.toLatin1().constData());
-    control->setFocus();
-    QTRY_COMPARE(QApplication::focusWidget(), control);
+    QWidget *control = FocusOn(form, focus);
+    QVERIFY(control);
     QSignalSpy okClicks(Control<QPushButton>(form, "cmdOK"), &QPushButton::clicked);
     QSignalSpy nextClicks(Control<QPushButton>(form, "cmdNextTip"), &QPushButton::clicked);
     QSignalSpy boxClicks(Control<QCheckBox>(form, "chkLoadTipsAtStartup"), &QCheckBox::clicked);
@@ -347,9 +356,8 @@ void TestTipView::ctrlCCopiesFromAnyControl()
     QVERIFY(form.Open());
     QVERIFY(QTest::qWaitForWindowActive(&form));
     auto *tip = Control<TipView>(form, "lblTipText");
-    auto *control = Control<QWidget>(form, focus.toLatin1().constData());
-    control->setFocus();
-    QTRY_COMPARE(QApplication::focusWidget(), control);
+    QWidget *control = FocusOn(form, focus);
+    QVERIFY(control);
     if (select) {
         const int x = tip->fontMetrics().horizontalAdvance(QStringLiteral("Copiare un sugg"));
         QTest::mouseDClick(tip->viewport(), Qt::LeftButton, {},
