@@ -187,15 +187,17 @@ qsizetype SequenceStart(const char *data, qsizetype at, qsizetype limit)
 // depends on the file alone, never on the machine. Within a piece, each
 // block is checked and its line ends counted while it is still in the cache.
 // The fuzz build cuts its small inputs into pieces and blocks as small, so
-// that the fuzzer reaches the cuts between them and the threads.
+// that the fuzzer reaches the cuts between them and the threads; three
+// pieces at most, since starting threads for every input is what slows it.
 #if defined(SUGGERIMENTO_SMALL_PIECES)
 constexpr qsizetype kMinPiece = 64;
+constexpr qsizetype kMaxPieces = 3;
 constexpr qsizetype kBlock = 48;
 #else
 constexpr qsizetype kMinPiece = qsizetype(1) << 20;
+constexpr qsizetype kMaxPieces = 12;
 constexpr qsizetype kBlock = qsizetype(64) << 10;
 #endif
-constexpr qsizetype kMaxPieces = 12;
 
 // Indexes 8-bit text, and with bCheckUtf8 tells whether all of it is valid
 // UTF-8. A first pass checks and counts the line ends of each piece, a
