@@ -12,6 +12,7 @@
 #include <QTemporaryFile>
 #include <QTest>
 
+#include <algorithm>
 #include <limits>
 
 using tips::Encoding;
