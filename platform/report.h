@@ -34,8 +34,9 @@ bool RunGuarded(Handler &&handler) noexcept
         ReportUnhandledError(error.message());
     } catch (const std::bad_alloc &) {
         ReportUnhandledError(QStringLiteral("Memoria insufficiente."));
-    } catch (const std::exception &error) {
-        ReportUnhandledError(QString::fromLocal8Bit(error.what()));
+    } catch (const std::exception &) {
+        // what() is the library's English, which the user could not read.
+        ReportUnhandledError(QStringLiteral("Errore interno del programma."));
     } catch (...) {
         ReportUnhandledError(QStringLiteral("Errore sconosciuto."));
     }

@@ -285,10 +285,14 @@ void TestFrmTip::keys()
     control->setFocus();
     QTRY_COMPARE(QApplication::focusWidget(), control);
     QSignalSpy nextClicks(Control<QPushButton>(form, "cmdNextTip"), &QPushButton::clicked);
+    // Every key that closes clicks OK: Esc too, where a dialog's own reject
+    // would close the window without a click.
+    QSignalSpy okClicks(Control<QPushButton>(form, "cmdOK"), &QPushButton::clicked);
 
     QTest::keyClick(control, Qt::Key(key));
     QTRY_COMPARE(form.isVisible(), !closes);
     QCOMPARE(nextClicks.size(), closes ? 0 : 1);
+    QCOMPARE(okClicks.size(), closes ? 1 : 0);
 }
 
 void TestFrmTip::accessKeyDrawsTip()

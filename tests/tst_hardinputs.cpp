@@ -6,6 +6,7 @@
 
 #include "fixtures.h"
 #include "platform/files.h"
+#include "tips/tiplist.h"
 #include "window/frmtip.h"
 #include "window/startup.h"
 #include "window/tipview.h"
@@ -44,6 +45,8 @@ private slots:
     void unreadableTipsFile();
     void removedAfterExistenceTest();
     void removedDuringStart();
+    void otherFailuresAreReportedInItalian_data();
+    void otherFailuresAreReportedInItalian();
 };
 
 namespace {
@@ -332,6 +335,29 @@ void TestHardInputs::removedDuringStart()
                                .arg(sPath)});
     QCOMPARE(status, 1);
     QCOMPARE(StoreContents(store), QStringList());
+}
+
+// Failures that are not the program's own UnhandledError: the report is
+// still Italian, never the library's English what().
+void TestHardInputs::otherFailuresAreReportedInItalian_data()
+{
+    QTest::addColumn<std::function<void()>>("fail");
+    QTest::addColumn<QString>("text");
+    QTest::newRow("a standard exception") << std::function<void()>([] { tips::TipList().Item(1); })
+                                          << QStringLiteral("Errore interno del programma.");
+    QTest::newRow("no memory") << std::function<void()>([] { throw std::bad_alloc(); })
+                               << QStringLiteral("Memoria insufficiente.");
+    QTest::newRow("anything else")
+        << std::function<void()>([] { throw 1; }) << QStringLiteral("Errore sconosciuto.");
+}
+
+void TestHardInputs::otherFailuresAreReportedInItalian()
+{
+    QFETCH(std::function<void()>, fail);
+    QFETCH(QString, text);
+    CapturedReports reports;
+    QVERIFY(!platform::RunGuarded(fail));
+    QCOMPARE(reports.texts, QStringList{kReportStart + text});
 }
 
 QTEST_MAIN(TestHardInputs)

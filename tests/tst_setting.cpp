@@ -7,6 +7,7 @@
 
 #include <QApplication>
 #include <QCheckBox>
+#include <QPushButton>
 #include <QTimer>
 
 #include <functional>
@@ -20,6 +21,9 @@ private slots:
     void clicksStoreTheValue();
     void storedZeroChangesNothingAtStart();
     void startWritesNothing();
+    void malformedFilesDoNotFailTheWrite_data();
+    void malformedFilesDoNotFailTheWrite();
+    void failedWriteIsReported_data();
     void failedWriteIsReported();
 
 private:
@@ -27,6 +31,36 @@ private:
     {
         QSettings settings(QSettings::NativeFormat, QSettings::UserScope, sApp, sApp);
         return settings.value(QStringLiteral("Options/Show Tips at Startup")).toString();
+    }
+    static QString App()
+    {
+        return QFileInfo(QCoreApplication::applicationFilePath()).completeBaseName();
+    }
+    // Runs the program's window: once it shows, clicks the check box, then
+    // OK when bThenOk. Returns the exit status. Without OK, a window that
+    // is still open after ten seconds is closed, so that a write that went
+    // unreported fails the test rather than hanging it.
+    static int RunAndClickTheBox(bool bThenOk)
+    {
+        QTimer::singleShot(0, [bThenOk] {
+            for (QWidget *widget : QApplication::topLevelWidgets()) {
+                if (widget->objectName() != QLatin1String("frmTip") || !widget->isVisible())
+                    continue;
+                QTest::mouseClick(Control<QCheckBox>(*widget, "chkLoadTipsAtStartup"),
+                                  Qt::LeftButton);
+                if (bThenOk)
+                    QTest::mouseClick(Control<QPushButton>(*widget, "cmdOK"), Qt::LeftButton);
+                else
+                    QTimer::singleShot(10000, widget, &QWidget::close);
+            }
+        });
+        return RunTipWindow();
+    }
+    static bool WriteFile(const QString &sPath, const QByteArray &bytes)
+    {
+        QDir().mkpath(QFileInfo(sPath).absolutePath());
+        QFile file(sPath);
+        return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size();
     }
 };
 
@@ -106,32 +140,95 @@ void TestSetting::startWritesNothing()
     QCOMPARE(QDir(store.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot), QStringList());
 }
 
-void TestSetting::failedWriteIsReported()
+// Files that QSettings cannot parse in full give it a FormatError, which
+// says nothing about the write: with fallbacks on, it reads
+// <store>/<app>.conf beside the program's folder as the organization's file.
+// Nothing in the test may read a fixture through QSettings before the
+// program does: the process would keep that reading, and the program's
+// QSettings would never see the error.
+void TestSetting::malformedFilesDoNotFailTheWrite_data()
 {
-    // A regular file where the store's folder should be: no user, root
-    // included, can create the folder, so the write fails everywhere.
-    QTemporaryDir dir;
-    QFile blocker(dir.filePath(QStringLiteral("config")));
-    QVERIFY(blocker.open(QIODevice::WriteOnly));
-    blocker.close();
-    QStandardPaths::setTestModeEnabled(true);
-    QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, blocker.fileName());
+    QTest::addColumn<QString>("file");
+    QTest::addColumn<QByteArray>("contents");
+    QTest::addColumn<QByteArray>("kept");
+
+    const QString sApp = App();
+    QTest::newRow("stray malformed file beside the program's folder")
+        << sApp + QStringLiteral(".conf") << QByteArray("[Options\nShow%20Tips%20at%20Startup=1\n")
+        << QByteArray();
+    QTest::newRow("malformed user file")
+        << sApp + QLatin1Char('/') + sApp + QStringLiteral(".conf")
+        << QByteArray("[Altro]\nchiave=valore\n[Options\nShow%20Tips%20at%20Startup=1\n")
+        << QByteArray("[Altro]\nchiave=valore\n");
+}
+
+void TestSetting::malformedFilesDoNotFailTheWrite()
+{
+    QFETCH(QString, file);
+    QFETCH(QByteArray, contents);
+    QFETCH(QByteArray, kept);
+    TemporarySettingsStore store;
+    QVERIFY(WriteFile(QDir(store.path()).filePath(file), contents));
     CapturedReports reports;
 
-    QTimer::singleShot(0, [] {
-        for (QWidget *widget : QApplication::topLevelWidgets())
-            if (widget->objectName() == QLatin1String("frmTip") && widget->isVisible())
-                QTest::mouseClick(Control<QCheckBox>(*widget, "chkLoadTipsAtStartup"),
-                                  Qt::LeftButton);
-    });
-    QCOMPARE(RunTipWindow(), 1);
+    QCOMPARE(RunAndClickTheBox(true), 0);
+    QCOMPARE(reports.texts, QStringList());
+    QFile stored(store.fileFor(App()));
+    QVERIFY2(stored.open(QIODevice::ReadOnly), qPrintable(stored.fileName()));
+    const QByteArray written = stored.readAll();
+    QVERIFY2(written.contains("[Options]\nShow%20Tips%20at%20Startup=0\n"), written.constData());
+    QVERIFY2(written.contains(kept), written.constData());
+    // Read back from a copy that this process has never read, so that what
+    // QSettings keeps of the file does not stand in for it.
+    const QString sCopy = QDir(store.path()).filePath(QStringLiteral("copy.conf"));
+    QVERIFY(QFile::copy(stored.fileName(), sCopy));
+    const QSettings copy(sCopy, QSettings::IniFormat);
+    QCOMPARE(copy.value(QStringLiteral("Options/Show Tips at Startup")).toString(),
+             QStringLiteral("0"));
+    QCOMPARE(copy.status(), QSettings::NoError);
+}
+
+// Writes that fail for every user, root included. The reason must be the
+// program's own Italian wording.
+void TestSetting::failedWriteIsReported_data()
+{
+    QTest::addColumn<bool>("bFolderForFile");
+    QTest::addColumn<QByteArray>("fallback");
+    QTest::addColumn<QString>("reason");
+
+    const QString sNoFolder = QStringLiteral(": impossibile creare la cartella \"");
+    QTest::newRow("a file where the program's folder should be")
+        << false << QByteArray() << sNoFolder;
+    // Its FormatError comes first and sticks, so the status alone would
+    // hide the failed write.
+    QTest::newRow("the same, beside a malformed file of the organization")
+        << false << QByteArray("[Options\nShow%20Tips%20at%20Startup=0\n") << sNoFolder;
+    QTest::newRow("a folder where the settings file should be")
+        << true << QByteArray() << QStringLiteral(": è una directory.");
+}
+
+void TestSetting::failedWriteIsReported()
+{
+    QFETCH(bool, bFolderForFile);
+    QFETCH(QByteArray, fallback);
+    QFETCH(QString, reason);
+    TemporarySettingsStore store;
+    const QString sBlocker
+        = bFolderForFile ? store.fileFor(App()) : QDir(store.path()).filePath(App());
+    QVERIFY(bFolderForFile ? QDir().mkpath(sBlocker) : WriteFile(sBlocker, QByteArray()));
+    if (!fallback.isEmpty())
+        QVERIFY(WriteFile(QDir(store.path()).filePath(App() + QStringLiteral(".conf")), fallback));
+    CapturedReports reports;
+
+    QCOMPARE(RunAndClickTheBox(false), 1);
     QCOMPARE(reports.texts.size(), 1);
     const QString sText = reports.texts.first();
     QVERIFY2(sText.contains(
                  QStringLiteral("Impossibile salvare l'impostazione \"Show Tips at Startup\"")),
              qPrintable(sText));
-    QVERIFY2(sText.contains(QDir::toNativeSeparators(blocker.fileName())), qPrintable(sText));
-    QVERIFY(!QFileInfo(blocker.fileName()).isDir());
+    QVERIFY2(sText.contains(QDir::toNativeSeparators(store.fileFor(App()))), qPrintable(sText));
+    QVERIFY2(sText.contains(reason), qPrintable(sText));
+    QCOMPARE(QFileInfo(sBlocker).isDir(), bFolderForFile);
 }
 
 QTEST_MAIN(TestSetting)

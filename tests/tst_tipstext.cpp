@@ -2,14 +2,17 @@
 
 #include "platform/files.h"
 #include "platform/random.h"
+#include "platform/unhandlederror.h"
 #include "tips/tipindex.h"
 #include "tips/tiplist.h"
 #include "tips/tipstext.h"
 
+#include <QFile>
 #include <QRandomGenerator>
 #include <QTemporaryFile>
 #include <QTest>
 
+#include <algorithm>
 #include <limits>
 
 using tips::Encoding;
@@ -28,6 +31,9 @@ private slots:
     void largeFileIsReadWhole();
     void longLineDecodesWhole_data();
     void longLineDecodesWhole();
+    void sampleTipsFileInEveryEncoding_data();
+    void sampleTipsFileInEveryEncoding();
+    void tooManyLinesIsReportedInItalian();
     void tipListKeepsOrderAcrossAppends();
     void tipIndex_data();
     void tipIndex();
@@ -131,6 +137,41 @@ void TestTipsText::reader_data()
         << QStringList{QStringLiteral("a\uFFFD")} << Encoding::Utf16LE;
     QTest::newRow("only a UTF-16 BOM")
         << QByteArray("\xFF\xFE") << QStringList() << Encoding::Utf16LE;
+
+    // Without a byte-order mark: the code units tell.
+    QTest::newRow("UTF-16 LE without BOM, one line")
+        << Utf16(u("Perché no?"), true) << QStringList{u("Perché no?")} << Encoding::Utf16LE;
+    QTest::newRow("UTF-16 BE without BOM, one line")
+        << Utf16(u("È così"), false) << QStringList{u("È così")} << Encoding::Utf16BE;
+    QTest::newRow("UTF-16 LE without BOM, many lines")
+        << Utf16(u("perché\r\ncittà\r\n\r\nfine\r\n"), true)
+        << QStringList{u("perché"), u("città"), u(""), u("fine")} << Encoding::Utf16LE;
+    QTest::newRow("UTF-16 BE without BOM, many lines, some beyond Latin-1")
+        << Utf16(u("Più caffè\r\n€ 5, “così”\nè già"), false)
+        << QStringList{u("Più caffè"), u("€ 5, “così”"), u("è già")} << Encoding::Utf16BE;
+    QTest::newRow("UTF-16 LE without BOM, only CR LF")
+        << QByteArray("\r\0\n\0", 4) << QStringList{u("")} << Encoding::Utf16LE;
+    // Near misses: 8-bit text with NULs, read byte for byte as ever.
+    QTest::newRow("a NUL after every letter, odd length")
+        << QByteArray("a\0b\0c", 5) << QStringList{QString::fromUtf16(u"a\0b\0c", 5)}
+        << Encoding::Utf8;
+    QTest::newRow("NULs in half the units, not more")
+        << QByteArray("a\0bc", 4) << QStringList{QString::fromUtf16(u"a\0bc", 4)} << Encoding::Utf8;
+    QTest::newRow("NULs on both sides of the units")
+        << QByteArray("a\0b\0\0c", 6) << QStringList{QString::fromUtf16(u"a\0b\0\0c", 6)}
+        << Encoding::Utf8;
+    QTest::newRow("only NULs") << QByteArray(4, '\0') << QStringList{QString(4, QChar(0))}
+                               << Encoding::Utf8;
+    QTest::newRow("Windows-1252 with a NUL after accents")
+        << QByteArray("citt\xE0\0 s\xEC\0", 10)
+        << QStringList{QString::fromUtf16(u"citt\u00E0\0 s\u00EC\0", 10)} << Encoding::Windows1252;
+    QTest::newRow("UTF-16 only after the start")
+        << QByteArray(2 * tips::kUtf16SampleUnits, 'a') + Utf16(u("b\r\nc"), true)
+        << QStringList{QString(2 * tips::kUtf16SampleUnits, QChar(u'a'))
+                           + QString::fromUtf16(u"b\0", 2),
+                       QString::fromUtf16(u"\0", 1), QString::fromUtf16(u"\0c\0", 3)}
+        << Encoding::Utf8;
+
     QTest::newRow("UTF-16 line end needs a whole unit")
         << QByteArray("\xFF\xFE"
                       "\x0A\x0D\x00",
@@ -266,6 +307,62 @@ void TestTipsText::longLineDecodesWhole()
     const QString line = text.line(0);
     QCOMPARE(line.size(), expected.size());
     QVERIFY(line == expected);
+}
+
+// The sample tips say that the file may be saved in UTF-8 or UTF-16, with
+// or without a byte-order mark, or in Windows' ANSI code page, and be read
+// right in every case; so it is, saved each way.
+void TestTipsText::sampleTipsFileInEveryEncoding_data()
+{
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<QStringList>("expected");
+
+    QFile file(QStringLiteral(SUGGERIMENTO_SAMPLE_TIPS));
+    QVERIFY2(file.open(QIODevice::ReadOnly), qPrintable(file.fileName()));
+    const QByteArray utf8 = file.readAll();
+    const QString text = QString::fromUtf8(utf8);
+    QVERIFY(text.endsWith(QLatin1String("\r\n")));
+    const QStringList expected = text.chopped(2).split(QStringLiteral("\r\n"));
+    QVERIFY(expected.size() > 10);
+    // Every character has the same code in Windows-1252 as in Latin-1.
+    const QByteArray ansi = text.toLatin1();
+    QCOMPARE(QString::fromLatin1(ansi), text);
+    QVERIFY(std::none_of(ansi.begin(), ansi.end(),
+                         [](char c) { return uchar(c) >= 0x80 && uchar(c) < 0xA0; }));
+    QVERIFY(ansi != utf8);
+
+    QTest::newRow("UTF-8") << utf8 << expected;
+    QTest::newRow("UTF-8 with BOM") << "\xEF\xBB\xBF" + utf8 << expected;
+    QTest::newRow("UTF-16 LE") << Utf16(text, true) << expected;
+    QTest::newRow("UTF-16 LE with BOM") << "\xFF\xFE" + Utf16(text, true) << expected;
+    QTest::newRow("UTF-16 BE") << Utf16(text, false) << expected;
+    QTest::newRow("UTF-16 BE with BOM") << "\xFE\xFF" + Utf16(text, false) << expected;
+    QTest::newRow("ANSI") << ansi << expected;
+}
+
+void TestTipsText::sampleTipsFileInEveryEncoding()
+{
+    QFETCH(QByteArray, bytes);
+    QFETCH(QStringList, expected);
+    QCOMPARE(tips::SplitTips(bytes), expected);
+}
+
+// The tip list counts positions in 32 bits: one line more than that is an
+// error for the user's report, worded in Italian like every other. This
+// takes 2 GiB of memory for a moment.
+void TestTipsText::tooManyLinesIsReportedInItalian()
+{
+    QByteArray bytes(qsizetype(std::numeric_limits<qint32>::max()) + 1, '\n');
+    QString sMessage;
+    try {
+        tips::TipsText::FromBytes(std::move(bytes));
+    } catch (const platform::UnhandledError &error) {
+        sMessage = error.message();
+    }
+    QCOMPARE(
+        sMessage,
+        QStringLiteral("Il file dei suggerimenti contiene più di 2.147.483.647 righe: sono troppe "
+                       "per il programma."));
 }
 
 void TestTipsText::tipListKeepsOrderAcrossAppends()

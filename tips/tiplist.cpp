@@ -1,5 +1,9 @@
 #include "tiplist.h"
 
+#include "platform/unhandlederror.h"
+
+#include <QLocale>
+
 #include <algorithm>
 #include <limits>
 #include <stdexcept>
@@ -9,7 +13,11 @@ namespace tips {
 void TipList::Append(TipsText lines)
 {
     if (lines.count() > std::numeric_limits<qint32>::max() - m_count)
-        throw std::length_error("too many tips");
+        throw platform::UnhandledError(
+            QStringLiteral("L'elenco dei suggerimenti avrebbe più di %1 suggerimenti: sono troppi "
+                           "per il programma.")
+                .arg(QLocale(QLocale::Italian, QLocale::Italy)
+                         .toString(qlonglong(std::numeric_limits<qint32>::max()))));
     if (lines.count() == 0)
         return;
     m_firstPos.push_back(m_count + 1);

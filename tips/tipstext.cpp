@@ -1,7 +1,9 @@
 #include "tipstext.h"
 
 #include "platform/parallel.h"
+#include "platform/unhandlederror.h"
 
+#include <QLocale>
 #include <QStringDecoder>
 #include <QtAlgorithms>
 #include <QtEndian>
@@ -9,7 +11,7 @@
 #include <algorithm>
 #include <cstring>
 #include <limits>
-#include <stdexcept>
+#include <optional>
 
 // SUGGERIMENTO_PORTABLE_SCAN takes the portable scan where SSE2 would serve,
 // so that the tests can check both.
@@ -23,6 +25,17 @@ namespace tips {
 namespace {
 
 constexpr char16_t kReplacement = 0xFFFD;
+
+// The tip list counts positions in 32 bits.
+constexpr qsizetype kMaxLines = std::numeric_limits<qint32>::max();
+
+platform::UnhandledError TooManyLines()
+{
+    return platform::UnhandledError(
+        QStringLiteral("Il file dei suggerimenti contiene più di %1 righe: sono troppe per il "
+                       "programma.")
+            .arg(QLocale(QLocale::Italian, QLocale::Italy).toString(qlonglong(kMaxLines))));
+}
 
 // Windows-1252 differs from Latin-1 only in 0x80..0x9F. The five bytes that
 // code page leaves undefined map to the C1 control of the same value, as
@@ -173,9 +186,18 @@ qsizetype SequenceStart(const char *data, qsizetype at, qsizetype limit)
 // pieces of at least that size, up to kMaxPieces. Where the pieces are cut
 // depends on the file alone, never on the machine. Within a piece, each
 // block is checked and its line ends counted while it is still in the cache.
+// The fuzz build cuts its small inputs into pieces and blocks as small, so
+// that the fuzzer reaches the cuts between them and the threads; three
+// pieces at most, since starting threads for every input is what slows it.
+#if defined(SUGGERIMENTO_SMALL_PIECES)
+constexpr qsizetype kMinPiece = 64;
+constexpr qsizetype kMaxPieces = 3;
+constexpr qsizetype kBlock = 48;
+#else
 constexpr qsizetype kMinPiece = qsizetype(1) << 20;
 constexpr qsizetype kMaxPieces = 12;
 constexpr qsizetype kBlock = qsizetype(64) << 10;
+#endif
 
 // Indexes 8-bit text, and with bCheckUtf8 tells whether all of it is valid
 // UTF-8. A first pass checks and counts the line ends of each piece, a
@@ -215,9 +237,8 @@ bool IndexBytes(const char *data, qsizetype start, qsizetype size, bool bCheckUt
     for (int k = 0; k < pieces; ++k)
         counts[size_t(k) + 1] += counts[size_t(k)];
     const qsizetype total = counts[size_t(pieces)] + (bOpenLast ? 1 : 0);
-    // The tip list counts positions in 32 bits.
-    if (total > std::numeric_limits<qint32>::max())
-        throw std::length_error("too many lines");
+    if (total > kMaxLines)
+        throw TooManyLines();
     ends.resize(size_t(total));
 
     qint64 *const out = ends.data();
@@ -290,6 +311,34 @@ QString DecodeUtf8(const char *data, qsizetype size)
     return text;
 }
 
+// Without a byte-order mark, the first code units of a file of even length
+// tell UTF-16 from 8-bit text. Italian text in UTF-16 is almost all units of
+// U+0001..U+00FF (letters, accented ones included, digits, blanks, CR and
+// LF), which in one byte order have a zero high byte and a non-zero low
+// byte; 8-bit text has such pairs only where it holds a NUL. So UTF-16 is
+// taken when more than half of the units look so in one order and fewer
+// than one in eight in the other; a few NULs in 8-bit text stay far below
+// that. Only the start is looked at, so a large file costs no more.
+std::optional<Encoding> Utf16WithoutMark(const char *data, qsizetype size)
+{
+    if (size < 2 || size % 2 != 0)
+        return std::nullopt;
+    const qsizetype units = std::min(size / 2, kUtf16SampleUnits);
+    qsizetype little = 0;
+    qsizetype big = 0;
+    for (qsizetype i = 0; i < units; ++i) {
+        const bool bFirstZero = data[2 * i] == 0;
+        const bool bSecondZero = data[2 * i + 1] == 0;
+        little += bSecondZero && !bFirstZero;
+        big += bFirstZero && !bSecondZero;
+    }
+    if (2 * little > units && 8 * big < units)
+        return Encoding::Utf16LE;
+    if (2 * big > units && 8 * little < units)
+        return Encoding::Utf16BE;
+    return std::nullopt;
+}
+
 void IndexUtf16(const char *data, qsizetype start, qsizetype size, bool bLittleEndian,
                 LineEnds &ends)
 {
@@ -302,6 +351,8 @@ void IndexUtf16(const char *data, qsizetype start, qsizetype size, bool bLittleE
     while (i + 1 < size) {
         const quint16 unit = unitAt(i);
         if (unit == '\n' || unit == '\r') {
+            if (ends.size() == size_t(kMaxLines))
+                throw TooManyLines();
             ends.push_back(i);
             i += 2;
             if (unit == '\r' && i + 1 < size && unitAt(i) == '\n')
@@ -311,8 +362,11 @@ void IndexUtf16(const char *data, qsizetype start, qsizetype size, bool bLittleE
             i += 2;
         }
     }
-    if (lineStart < size)
+    if (lineStart < size) {
+        if (ends.size() == size_t(kMaxLines))
+            throw TooManyLines();
         ends.push_back(size);
+    }
 }
 
 } // namespace
@@ -324,7 +378,7 @@ TipsText TipsText::FromBytes(QByteArray bytes)
     const char *data = text.m_bytes.constData();
     const qsizetype size = text.m_bytes.size();
 
-    bool bMarked = true;
+    bool bKnown = true; // the encoding, before the bytes are scanned
     if (size >= 3 && std::memcmp(data, "\xEF\xBB\xBF", 3) == 0) {
         text.m_encoding = Encoding::Utf8;
         text.m_start = 3;
@@ -334,24 +388,23 @@ TipsText TipsText::FromBytes(QByteArray bytes)
     } else if (size >= 2 && std::memcmp(data, "\xFE\xFF", 2) == 0) {
         text.m_encoding = Encoding::Utf16BE;
         text.m_start = 2;
+    } else if (const std::optional<Encoding> utf16 = Utf16WithoutMark(data, size)) {
+        text.m_encoding = *utf16;
     } else {
-        bMarked = false;
+        bKnown = false;
     }
 
     if (text.m_encoding == Encoding::Utf16LE || text.m_encoding == Encoding::Utf16BE) {
         text.m_unit = 2;
         IndexUtf16(data, text.m_start, size, text.m_encoding == Encoding::Utf16LE, text.m_ends);
     } else {
-        // Without a mark the whole file decides between UTF-8 and
-        // Windows-1252, checked in the same pass that indexes its lines.
-        const bool bUtf8 = IndexBytes(data, text.m_start, size, !bMarked, text.m_ends);
-        if (!bMarked)
+        // Without a mark or the look of UTF-16, the whole file decides
+        // between UTF-8 and Windows-1252, checked in the same pass that
+        // indexes its lines.
+        const bool bUtf8 = IndexBytes(data, text.m_start, size, !bKnown, text.m_ends);
+        if (!bKnown)
             text.m_encoding = bUtf8 ? Encoding::Utf8 : Encoding::Windows1252;
     }
-
-    // The tip list counts positions in 32 bits.
-    if (text.m_ends.size() > size_t(std::numeric_limits<qint32>::max()))
-        throw std::length_error("too many lines");
     return text;
 }
 

@@ -42,15 +42,28 @@ using LineEnds = std::vector<qint64, UninitializedAllocator<qint64>>;
 
 enum class Encoding { Utf8, Utf16LE, Utf16BE, Windows1252 };
 
+// How many code units at the start of a file without a byte-order mark tell
+// whether it is UTF-16. The fuzz build looks at fewer, so that its small
+// inputs reach past them.
+#if defined(SUGGERIMENTO_SMALL_PIECES)
+inline constexpr qsizetype kUtf16SampleUnits = 24;
+#else
+inline constexpr qsizetype kUtf16SampleUnits = 4096;
+#endif
+
 // The lines of one tips file. The file's bytes are kept once, as read, with
 // the offset at which each line ends; a line is decoded only when it is
 // asked for, so a large file costs little more than its own size.
 //
 // Reading rules: a byte-order mark (UTF-8, UTF-16 LE or BE) decides the
-// encoding and belongs to no line; otherwise valid UTF-8 is UTF-8 and
+// encoding and belongs to no line. Without one, a file of even length is
+// UTF-16 when its first kUtf16SampleUnits code units show it (more than half
+// of them with a zero high byte and a non-zero low byte in one byte order,
+// fewer than one in eight in the other); otherwise valid UTF-8 is UTF-8 and
 // anything else Windows-1252, as old and new Notepad files are. CR LF, LF
 // and a lone CR each end a line; a terminator at the very end of the file
-// starts no further line. Nothing else is changed.
+// starts no further line. Nothing else is changed. More lines than a 32-bit
+// position can count are an UnhandledError.
 class TipsText
 {
 public:

@@ -3,12 +3,16 @@
 // Besides the sanitizers' own checks, every input must keep the reader's
 // promises, each checked here against a plain re-statement of the reading
 // rules that shares no code with the reader:
-// - as many tips as line terminators, plus one when something follows the
-//   last of them (past the byte-order mark);
-// - no tip holds a line terminator, and every tip is valid UTF-16;
-// - the same tips one by one (TipsText::line) and all at once (SplitTips);
+// - the encoding: a byte-order mark, else the look of UTF-16 in the first
+//   code units, else valid UTF-8 or Windows-1252;
+// - the lines: one per CR LF, LF or lone CR, in whole code units, plus one
+//   for text after the last terminator (past the byte-order mark);
+// - each tip is its line decoded: exactly so for UTF-16, Windows-1252 and
+//   valid UTF-8, and valid UTF-16 without a line terminator in any case;
 // - valid UTF-8 without CR and without a byte-order mark comes back whole
 //   when its tips are joined with LF again.
+// The fuzz build cuts the reader's work into pieces of a few dozen bytes,
+// so that inputs of a few hundred bytes already take the threaded path.
 
 #include "tips/tipstext.h"
 
@@ -16,11 +20,13 @@
 #include <QString>
 #include <QStringList>
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <vector>
 
 namespace {
 
@@ -43,6 +49,29 @@ struct Layout
     bool bigEndian = false;
 };
 
+// Without a byte-order mark: UTF-16 when, among the first code units, more
+// than half are U+0001..U+00FF read in one byte order and fewer than one in
+// eight read so in the other.
+Layout LayoutWithoutMark(const uint8_t *data, size_t size)
+{
+    if (size == 0 || size % 2 != 0)
+        return {};
+    const size_t units = std::min(size / 2, size_t(tips::kUtf16SampleUnits));
+    size_t little = 0;
+    size_t big = 0;
+    for (size_t k = 0; k < units; ++k) {
+        const unsigned asLittle = unsigned(data[2 * k + 1]) << 8 | data[2 * k];
+        const unsigned asBig = unsigned(data[2 * k]) << 8 | data[2 * k + 1];
+        little += asLittle >= 1 && asLittle <= 0xFF;
+        big += asBig >= 1 && asBig <= 0xFF;
+    }
+    if (little * 2 > units && big * 8 < units)
+        return {0, 2, false};
+    if (big * 2 > units && little * 8 < units)
+        return {0, 2, true};
+    return {};
+}
+
 Layout LayoutOf(const uint8_t *data, size_t size)
 {
     if (size >= 3 && data[0] == 0xEF && data[1] == 0xBB && data[2] == 0xBF)
@@ -51,35 +80,43 @@ Layout LayoutOf(const uint8_t *data, size_t size)
         return {2, 2, false};
     if (size >= 2 && data[0] == 0xFE && data[1] == 0xFF)
         return {2, 2, true};
-    return {};
+    return LayoutWithoutMark(data, size);
 }
 
-// The number of lines the reading rules give: one per CR LF, LF or lone
-// CR, counted in whole code units, plus one for a last line that has no
-// terminator. A trailing odd byte of UTF-16 is text of the last line.
-size_t ExpectedLines(const uint8_t *data, size_t size)
+struct Line
 {
-    const Layout layout = LayoutOf(data, size);
+    size_t begin;
+    size_t end; // where its terminator, or the file, begins
+};
+
+// The lines the reading rules give: one per CR LF, LF or lone CR, counted
+// in whole code units, plus one for a last line that has no terminator. A
+// trailing odd byte of UTF-16 is text of the last line.
+std::vector<Line> ExpectedLines(const uint8_t *data, size_t size, const Layout &layout)
+{
     const auto unitAt = [&](size_t i) -> unsigned {
         if (layout.unit == 1)
             return data[i];
         return layout.bigEndian ? (unsigned(data[i]) << 8 | data[i + 1])
                                 : (unsigned(data[i + 1]) << 8 | data[i]);
     };
-    size_t terminators = 0;
+    std::vector<Line> lines;
     size_t afterLast = layout.start; // where the text after the last terminator begins
     size_t i = layout.start;
     while (i + layout.unit <= size) {
+        const size_t at = i;
         const unsigned unit = unitAt(i);
         i += layout.unit;
         if (unit == '\r' && i + layout.unit <= size && unitAt(i) == '\n')
             i += layout.unit;
         if (unit == '\r' || unit == '\n') {
-            ++terminators;
+            lines.push_back({afterLast, at});
             afterLast = i;
         }
     }
-    return terminators + (afterLast < size ? 1 : 0);
+    if (afterLast < size)
+        lines.push_back({afterLast, size});
+    return lines;
 }
 
 // Strict UTF-8 as the Unicode standard defines it: no overlong forms, no
@@ -137,27 +174,85 @@ bool IsValidUtf16(const QString &text)
     return true;
 }
 
+// Windows-1252: Latin-1 but for 0x80..0x9F; the five bytes that it leaves
+// undefined keep their value, as C1 controls.
+QString FromWindows1252(const uint8_t *data, size_t size)
+{
+    static const char16_t high[32] = {
+        u'€', 0x81, u'‚', u'ƒ', u'„', u'…', u'†', u'‡', u'ˆ', u'‰', u'Š',
+        u'‹', u'Œ', 0x8D, u'Ž', 0x8F, 0x90, u'‘', u'’', u'“', u'”', u'•',
+        u'–', u'—', u'˜', u'™', u'š', u'›', u'œ', 0x9D, u'ž', u'Ÿ',
+    };
+    QString text;
+    for (size_t i = 0; i < size; ++i)
+        text.append(QChar(data[i] >= 0x80 && data[i] < 0xA0 ? high[data[i] - 0x80] : data[i]));
+    return text;
+}
+
+// UTF-16 as the reader promises it: surrogates only in pairs, any other
+// surrogate and a trailing odd byte each become U+FFFD.
+QString FromUtf16(const uint8_t *data, size_t size, bool bigEndian)
+{
+    std::vector<char16_t> units;
+    for (size_t i = 0; i + 1 < size; i += 2)
+        units.push_back(bigEndian ? char16_t(data[i] << 8 | data[i + 1])
+                                  : char16_t(data[i + 1] << 8 | data[i]));
+    QString text;
+    for (size_t k = 0; k < units.size(); ++k) {
+        const char16_t unit = units[k];
+        const bool high = unit >= 0xD800 && unit <= 0xDBFF;
+        if (high && k + 1 < units.size() && units[k + 1] >= 0xDC00 && units[k + 1] <= 0xDFFF) {
+            text.append(QChar(unit)).append(QChar(units[k + 1]));
+            ++k;
+        } else {
+            text.append(QChar(unit >= 0xD800 && unit <= 0xDFFF ? char16_t(0xFFFD) : unit));
+        }
+    }
+    if (size % 2 != 0)
+        text.append(QChar(0xFFFD));
+    return text;
+}
+
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
     const QByteArray bytes(reinterpret_cast<const char *>(data), qsizetype(size));
     const tips::TipsText text = tips::TipsText::FromBytes(bytes);
-    const QStringList tipsList = tips::SplitTips(bytes);
 
-    Check(size_t(tipsList.size()) == ExpectedLines(data, size), "tip count");
-    Check(text.count() == tipsList.size(), "TipsText and SplitTips disagree on the count");
-    for (qsizetype i = 0; i < tipsList.size(); ++i) {
-        const QString &tip = tipsList.at(i);
-        Check(text.line(i) == tip, "TipsText::line and SplitTips disagree");
+    const Layout layout = LayoutOf(data, size);
+    const bool bValidUtf8
+        = layout.unit == 1 && IsValidUtf8(data + layout.start, size - layout.start);
+    tips::Encoding expected = tips::Encoding::Utf8;
+    if (layout.unit == 2)
+        expected = layout.bigEndian ? tips::Encoding::Utf16BE : tips::Encoding::Utf16LE;
+    else if (layout.start == 0 && !bValidUtf8)
+        expected = tips::Encoding::Windows1252;
+    Check(text.encoding() == expected, "encoding");
+
+    const std::vector<Line> lines = ExpectedLines(data, size, layout);
+    Check(size_t(text.count()) == lines.size(), "tip count");
+    QStringList tipsList;
+    for (qsizetype i = 0; i < text.count(); ++i) {
+        const QString tip = text.line(i);
+        const uint8_t *const begin = data + lines[size_t(i)].begin;
+        const size_t length = lines[size_t(i)].end - lines[size_t(i)].begin;
+        if (layout.unit == 2)
+            Check(tip == FromUtf16(begin, length, layout.bigEndian), "a UTF-16 tip differs");
+        else if (expected == tips::Encoding::Windows1252)
+            Check(tip == FromWindows1252(begin, length), "a Windows-1252 tip differs");
+        else if (bValidUtf8)
+            Check(tip.toUtf8()
+                      == QByteArray(reinterpret_cast<const char *>(begin), qsizetype(length)),
+                  "a UTF-8 tip differs");
         Check(!tip.contains(QLatin1Char('\n')) && !tip.contains(QLatin1Char('\r')),
               "a tip holds a line terminator");
         Check(IsValidUtf16(tip), "a tip is not valid text");
+        tipsList.append(tip);
     }
 
-    const bool bHasBom = LayoutOf(data, size).start != 0;
-    if (!bHasBom && std::memchr(data, '\r', size) == nullptr && IsValidUtf8(data, size)) {
-        Check(text.encoding() == tips::Encoding::Utf8, "valid UTF-8 not read as UTF-8");
+    if (layout.start == 0 && layout.unit == 1 && std::memchr(data, '\r', size) == nullptr
+        && bValidUtf8) {
         QByteArray joined = tipsList.join(QLatin1Char('\n')).toUtf8();
         if (size > 0 && data[size - 1] == '\n')
             joined.append('\n');

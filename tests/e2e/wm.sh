@@ -1,0 +1,55 @@
+#!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
+# The window's own close control, under a real window manager that the test
+# starts: the manager's request to close the window (the request its close
+# button makes, sent here with wmctrl) and Alt+F4 pressed as a real key each
+# end the program with status 0.
+# Usage: wm.sh PATH-TO-suggerimento
+source "$(dirname "$0")/lib.sh"
+EXE=$(realpath "$1")
+start_display
+
+# A configuration of the test's own, so that the system's cannot change the
+# keys: Alt+F4 closes the active window, as in every desktop's default.
+cat >"$E2E_WORK/rc.xml" <<'XML'
+<?xml version="1.0" encoding="UTF-8"?>
+<openbox_config xmlns="http://openbox.org/3.4/rc">
+  <keyboard>
+    <keybind key="A-F4"><action name="Close"/></keybind>
+  </keyboard>
+</openbox_config>
+XML
+openbox --sm-disable --config-file "$E2E_WORK/rc.xml" >"$E2E_WORK/wm.log" 2>&1 &
+E2E_PIDS+=($!)
+disown $!
+wm_running() { wmctrl -m 2>/dev/null | grep -q '^Name: Openbox'; }
+wait_until 20 wm_running || fail "openbox did not start: $(cat "$E2E_WORK/wm.log")"
+
+app="$E2E_WORK/app"
+install_program "$EXE" "$app"
+printf 'Un suggerimento.\r\nUn altro.\r\n' >"$app/verza.clv"
+
+# start_managed: starts the program and waits until the manager has taken
+# its window in and made it active.
+start_managed() {
+    start_program "$app/suggerimento"
+    find_window "Suggerimento del giorno"
+    local id
+    id=$(printf '0x%08x' "$WINDOW")
+    managed() { wmctrl -l | grep -q "^$id "; }
+    wait_until 20 managed || fail "openbox did not manage the window"
+    active() { [ "$(xdotool getactivewindow 2>/dev/null)" = "$WINDOW" ]; }
+    wait_until 20 active || fail "the window did not become active"
+}
+
+echo "-- the manager's close request (wmctrl -c) ends the program with status 0"
+start_managed
+wmctrl -i -c "$WINDOW"
+expect_exit 0
+
+echo "-- Alt+F4, a real key press that the manager takes, ends it with status 0"
+start_managed
+key alt+F4
+expect_exit 0
+
+echo "wm: 2 passed, 0 failed"
