@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # Sets up a Debian machine for Suggerimento and builds it, then
 #   ./build.sh run    opens the window with the sample tips;
 #   ./build.sh test   runs the whole test suite.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The floor the program is compared with: the same controls of the same
 // classes at the same places, built and shown, and nothing else.
 #include "firstpaint.h"

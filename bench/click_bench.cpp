@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // A click on "Successivo" in a shown tip window, with a 3-tip and a
 // 1,000,000-tip file: the draw, the decoding of the drawn tip and its setting
 // into the label; and the same followed by the window's repaint, so the new

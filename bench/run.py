@@ -1,4 +1,5 @@
 #!/usr/bin/env python3
+# SPDX-License-Identifier: MIT
 """Builds the benchmarks, makes the tips files and measures the program.
 
     bench/run.py [--runs N] [--platform offscreen|xvfb] [--build-dir DIR]

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The program's own start-up, ended at its first paint: main() is the
 // program's, and the end point is hooked in as the application object is
 // made, before the tip window exists.

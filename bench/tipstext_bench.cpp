@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Reading tips files of 1,000, 100,000 and 1,000,000 tips, as the window does
 // at start, and taking single tips out of them, as each shown tip does.
 // Usage: bench_tipstext [benchmark options] FOLDER, where FOLDER holds

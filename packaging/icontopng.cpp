@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Writes the program's picture as a PNG for the desktop's icon theme, so
 // that the menu shows the same bulb as the window, from one source image.
 // Usage: icontopng INPUT OUTPUT SIZE

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The tip window as its user meets it: layout, start-up, keys, tips drawn,
 // display, closing and the report of a failed start.
 

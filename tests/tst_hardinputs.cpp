@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Hard tips files and file-system faults at start-up: whatever lies beside
 // the executable under the name "verza.clv", the window opens with the right
 // tips or the right message, or the start fails with a report that names the

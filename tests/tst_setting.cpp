@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The show-at-startup setting: what each click stores, where, and when it
 // cannot be stored.
 

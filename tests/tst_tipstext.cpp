@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The tips file reader, the tip list and the index formula: no window needed.
 
 #include "platform/files.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "tiplist.h"
 
 #include "platform/unhandlederror.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "tipstext.h"
 
 #include "platform/parallel.h"

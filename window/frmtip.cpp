@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "frmtip.h"
 
 #include "platform/executable.h"

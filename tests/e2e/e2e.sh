@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # The built program, started as a user starts it, under Xvfb: real key
 # presses draw tips, write the setting and close the window.
 # Usage: e2e.sh PATH-TO-suggerimento

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # A tips file that exists but that its user may not read. The built program
 # under Xvfb shows the report, a real key press dismisses it, and it ends
 # with status 1 having stored nothing; the window's test of the same case

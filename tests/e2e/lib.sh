@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 # Helpers for tests that start the built program as a user would: a private
 # Xvfb display, a temporary home, a program folder of its own, real key
 # presses through XTEST. Source it, then call start_display.

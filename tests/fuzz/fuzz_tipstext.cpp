@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // libFuzzer target for the tips file reader: any bytes in, tips out.
 //
 // Besides the sanitizers' own checks, every input must keep the reader's

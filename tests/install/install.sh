@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # The install rule into a temporary prefix: the layout a user and a packager
 # expect, the documents Debian asks for, and the installed program, started
 # through its link on the PATH, reading the installed tips file.

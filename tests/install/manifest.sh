@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 # Source after tests/e2e/lib.sh, with BUILD set: every install from the build
 # folder rewrites its install_manifest.txt, which lists what the user installed
 # from it for removal; the test's own installs must leave it as it was.

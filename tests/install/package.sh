@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # The packages cpack makes from the build: a Debian package whose
 # dependencies on the Qt libraries were found in the executable, which
 # Debian's own checkers accept, and an archive, both with the layout of the
