@@ -20,6 +20,10 @@
 #include <algorithm>
 #include <climits>
 
+#if defined(__SSE2__) || defined(_M_X64)
+#include <emmintrin.h>
+#endif
+
 namespace {
 
 // A line is laid out as the first line of a window of text that starts where
@@ -41,6 +45,36 @@ constexpr qsizetype kLead = 2048;
 // Trailing blanks take no room on a line, so at most this many of them are
 // drawn (selected, they show as highlight up to the edge).
 constexpr qsizetype kDrawnBlanks = 512;
+
+bool IsParagraphEnd(char16_t c)
+{
+    return c == u'\r' || c == u'\n' || c == u'\x2029';
+}
+
+// Where the next CR, LF or U+2029 at or after `from` is, or `size`. Tips
+// hold none, so this usually reads all of a tip that may be megabytes
+// long: eight characters are tested at a time where SSE2 serves.
+qsizetype NextParagraphEnd(const char16_t *data, qsizetype from, qsizetype size)
+{
+    qsizetype i = from;
+#if defined(__SSE2__) || defined(_M_X64)
+    const __m128i cr = _mm_set1_epi16(short(u'\r'));
+    const __m128i lf = _mm_set1_epi16(short(u'\n'));
+    const __m128i ps = _mm_set1_epi16(short(0x2029));
+    for (; size - i >= 8; i += 8) {
+        const __m128i units = _mm_loadu_si128(reinterpret_cast<const __m128i *>(data + i));
+        const __m128i ends
+            = _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi16(units, cr), _mm_cmpeq_epi16(units, lf)),
+                           _mm_cmpeq_epi16(units, ps));
+        if (const int mask = _mm_movemask_epi8(ends))
+            return i + qCountTrailingZeroBits(unsigned(mask)) / 2;
+    }
+#endif
+    for (; i < size; ++i)
+        if (IsParagraphEnd(data[i]))
+            return i;
+    return size;
+}
 
 // An offset moved forward off the second half of a surrogate pair.
 qsizetype OffCharacter(const QString &sText, qsizetype i)
@@ -202,32 +236,15 @@ void TipView::setText(const QString &sText)
     const bool bNameChanged = sText != m_text;
     m_text = sText;
     m_paragraphs.clear();
-    // Tips hold no line ends, but the missing-file message does, and a
-    // U+2029 in a tip is one too. Qt's own search finds them fastest.
-    const QStringView text(m_text);
-    const qsizetype size = text.size();
-    const auto nextEnd = [&text](char16_t c, qsizetype from) {
-        const qsizetype at = text.indexOf(QChar(c), from);
-        return at < 0 ? text.size() : at;
-    };
+    const char16_t *data = reinterpret_cast<const char16_t *>(m_text.constData());
+    const qsizetype size = m_text.size();
     qsizetype start = 0;
-    qsizetype cr = nextEnd(u'\r', 0);
-    qsizetype lf = nextEnd(u'\n', 0);
-    qsizetype ps = nextEnd(u'\x2029', 0);
-    for (;;) {
-        qsizetype end = std::min({cr, lf, ps});
-        if (end >= size)
-            break;
+    for (qsizetype end = NextParagraphEnd(data, 0, size); end < size;
+         end = NextParagraphEnd(data, start, size)) {
         m_paragraphs.push_back({start, end});
-        if (text[end] == u'\r' && end + 1 < size && text[end + 1] == u'\n')
+        if (data[end] == u'\r' && end + 1 < size && data[end + 1] == u'\n')
             ++end;
         start = end + 1;
-        if (cr < start)
-            cr = nextEnd(u'\r', start);
-        if (lf < start)
-            lf = nextEnd(u'\n', start);
-        if (ps < start)
-            ps = nextEnd(u'\x2029', start);
     }
     m_paragraphs.push_back({start, size});
     m_direction.assign(m_paragraphs.size(), -1);
