@@ -78,7 +78,8 @@ std::vector<qsizetype> OneLayoutLineStarts(const QString &sText, TipView *view)
     qsizetype start = 0;
     for (qsizetype i = 0; i <= sText.size(); ++i) {
         const bool bEnd = i == sText.size();
-        if (!bEnd && sText.at(i) != QLatin1Char('\r') && sText.at(i) != QLatin1Char('\n'))
+        if (!bEnd && sText.at(i) != QLatin1Char('\r') && sText.at(i) != QLatin1Char('\n')
+            && sText.at(i) != QChar(0x2029))
             continue;
         const QString sParagraph = sText.mid(start, i - start);
         QTextLayout layout(sParagraph, view->font(), view->viewport());
@@ -186,6 +187,8 @@ void TestTipView::wrapsAsOneLayout_data()
         << QStringLiteral("\u05E9\u05DC\u05D5\u05DD \u05E2\u05D5\u05DC\u05DD ").repeated(40);
     QTest::newRow("paragraphs") << frmTip::MissingFileMessage();
     QTest::newRow("empty paragraphs") << QStringLiteral("\r\n\r\nuno\r\rdue\n");
+    QTest::newRow("paragraph separators")
+        << Words(205) + QChar(0x2029) + Words(310) + QChar(0x2029) + QChar(0x2029) + Words(9);
 }
 
 void TestTipView::wrapsAsOneLayout()
