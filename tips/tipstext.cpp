@@ -253,13 +253,46 @@ bool IndexBytes(const char *data, qsizetype start, qsizetype size, bool bCheckUt
     return std::all_of(valid.begin(), valid.end(), [](char b) { return b != 0; });
 }
 
+// The UTF-16 units that valid UTF-8 decodes to: one for every byte that
+// starts a sequence, and a second for every four-byte one.
+qsizetype Utf16Units(const char *data, qsizetype size)
+{
+    qsizetype n = 0;
+    qsizetype i = 0;
+#if defined(TIPS_SSE2)
+    // As signed bytes, continuation bytes are -128..-65 and the leads of
+    // four-byte sequences -16..-9.
+    const __m128i lastContinuation = _mm_set1_epi8(-65);
+    const __m128i beforeFourByte = _mm_set1_epi8(-17);
+    const __m128i zero = _mm_setzero_si128();
+    while (size - i >= 16) {
+        // Each byte lane counts up to 127 blocks of two units at most.
+        const qsizetype stop = i + std::min<qsizetype>((size - i) / 16, 127) * 16;
+        __m128i lanes = _mm_setzero_si128();
+        for (; i < stop; i += 16) {
+            const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i *>(data + i));
+            const __m128i starts = _mm_cmpgt_epi8(bytes, lastContinuation);
+            const __m128i fourByte
+                = _mm_and_si128(_mm_cmpgt_epi8(bytes, beforeFourByte), _mm_cmplt_epi8(bytes, zero));
+            lanes = _mm_sub_epi8(_mm_sub_epi8(lanes, starts), fourByte);
+        }
+        const __m128i sums = _mm_sad_epu8(lanes, zero);
+        n += _mm_cvtsi128_si32(sums) + _mm_extract_epi16(sums, 4);
+    }
+#endif
+    for (; i < size; ++i) {
+        const auto byte = static_cast<unsigned char>(data[i]);
+        n += ((byte & 0xC0) != 0x80) + (byte >= 0xF0);
+    }
+    return n;
+}
+
 // Decoding UTF-8 is slow next to memory as well, so a line of a megabyte
 // or more is decoded in pieces cut where a sequence starts, each straight
-// into its place: valid UTF-8 gives one UTF-16 unit for every byte that
-// starts a sequence, and a second for every four-byte one. Invalid bytes,
-// possible under a byte-order mark, leave the decoder to replace them on
-// one thread.
-QString DecodeUtf8(const char *data, qsizetype size)
+// into its place. Invalid bytes, possible under a byte-order mark (a file
+// without one is UTF-8 only when all of it is valid), leave the decoder to
+// replace them on one thread.
+QString DecodeUtf8(const char *data, qsizetype size, bool bKnownValid)
 {
     const auto decode = [](const char *from, qsizetype bytes, QChar *out) {
         QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::ConvertInitialBom);
@@ -288,16 +321,11 @@ QString DecodeUtf8(const char *data, qsizetype size)
     platform::RunPieces(pieces, [&](int k) {
         const QByteArrayView piece(data + bounds[size_t(k)],
                                    bounds[size_t(k) + 1] - bounds[size_t(k)]);
-        if (!piece.isValidUtf8()) {
+        if (!bKnownValid && !piece.isValidUtf8()) {
             valid[size_t(k)] = 0;
             return;
         }
-        qsizetype n = 0;
-        for (const char c : piece) {
-            const auto byte = static_cast<unsigned char>(c);
-            n += ((byte & 0xC0) != 0x80) + (byte >= 0xF0);
-        }
-        units[size_t(k) + 1] = n;
+        units[size_t(k) + 1] = Utf16Units(piece.data(), piece.size());
     });
     if (!std::all_of(valid.begin(), valid.end(), [](char b) { return b != 0; }))
         return whole();
@@ -432,7 +460,7 @@ QString TipsText::line(qsizetype i) const
     const char *data = m_bytes.constData() + begin;
     switch (m_encoding) {
     case Encoding::Utf8:
-        return DecodeUtf8(data, length);
+        return DecodeUtf8(data, length, m_start == 0);
     case Encoding::Windows1252:
         return DecodeCp1252(data, length);
     case Encoding::Utf16LE:
