@@ -122,9 +122,8 @@ QWidget *FocusOn(frmTip &form, const QString &sName)
 {
     auto *control = Control<QWidget>(form, sName.toLatin1().constData());
     control->setFocus();
-    return QTest::qWaitFor([control] { return QApplication::focusWidget() == control; })
-        ? control
-        : nullptr;
+    return QTest::qWaitFor([control] { return QApplication::focusWidget() == control; }) ? control
+                                                                                         : nullptr;
 }
 
 QString Words(qsizetype size)
@@ -294,9 +293,14 @@ void TestTipView::wheelScrollsLines()
     QApplication::sendEvent(panel.view->viewport(), &down);
     QCOMPARE(panel.view->visibleLines().front().start,
              before[size_t(QApplication::wheelScrollLines())].start);
-    QWheelEvent up(centre, panel.view->viewport()->mapToGlobal(centre), QPoint(), QPoint(0, 120),
-                   Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
-    QApplication::sendEvent(panel.view->viewport(), &up);
+    // A touchpad's small steps scroll once they make a notch.
+    for (int i = 0; i < 4; ++i) {
+        QCOMPARE(panel.view->visibleLines().front().start,
+                 before[size_t(QApplication::wheelScrollLines())].start);
+        QWheelEvent up(centre, panel.view->viewport()->mapToGlobal(centre), QPoint(), QPoint(0, 30),
+                       Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
+        QApplication::sendEvent(panel.view->viewport(), &up);
+    }
     QCOMPARE(panel.view->visibleLines().front().start, 0);
 }
 

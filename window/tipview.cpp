@@ -784,12 +784,12 @@ void TipView::mouseDoubleClickEvent(QMouseEvent *event)
 
 void TipView::wheelEvent(QWheelEvent *event)
 {
-    const int steps = event->angleDelta().y() / 120;
-    if (steps == 0) {
-        event->ignore();
-        return;
-    }
-    scrollLines(-steps * QApplication::wheelScrollLines());
+    // A touchpad sends a notch in many small steps: they add up to lines.
+    m_wheelDelta += event->angleDelta().y();
+    const int notches = m_wheelDelta / 120;
+    m_wheelDelta -= notches * 120;
+    if (notches != 0)
+        scrollLines(-notches * QApplication::wheelScrollLines());
     event->accept();
 }
 

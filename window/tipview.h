@@ -132,6 +132,7 @@ private:
     qsizetype m_cursor = 0;
     bool m_selecting = false;
     qint64 m_lastDoubleClick = 0;
+    int m_wheelDelta = 0; // of a wheel notch, not yet scrolled
     QPoint m_doubleClickPos;
 
     QAction *m_copy;
