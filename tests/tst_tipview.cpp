@@ -176,6 +176,10 @@ void TestTipView::wrapsAsOneLayout_data()
         << QStringLiteral("uno%1due   tre%2quattro")
                .arg(QString(300, QLatin1Char(' ')), QString(3000, QLatin1Char(' ')));
     QTest::newRow("only blanks") << QString(2000, QLatin1Char(' '));
+    // Blanks that hang past the line's end, then a word just inside the
+    // window that lays the line out.
+    QTest::newRow("blanks before a word")
+        << QStringLiteral("parola%1altra parola ancora").arg(QString(80, QLatin1Char(' ')));
     QTest::newRow("tabs and non-breaking spaces")
         << QStringLiteral("a\tb\t\tc parola\u00A0legata\u00A0alla\u00A0prossima %1")
                .arg(Words(400));

@@ -364,7 +364,10 @@ qsizetype TipView::LineLength(qsizetype iStart, qsizetype iParagraph, qreal widt
         qsizetype visible = iStart + length;
         while (visible > iStart && m_text.at(visible - 1) == QLatin1Char(' '))
             --visible;
-        if (visible < end
+        qsizetype spaces = visible;
+        while (spaces < end && m_text.at(spaces) == QLatin1Char(' '))
+            ++spaces;
+        if (spaces == end && visible < end
             && (end - visible) * metrics.horizontalAdvance(QLatin1Char(' ')) > width) {
             qsizetype blanks = end;
             while (blanks < p.end && m_text.at(blanks) == QLatin1Char(' '))
