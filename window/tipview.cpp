@@ -380,14 +380,14 @@ qsizetype TipView::LineLength(qsizetype iStart, qsizetype iParagraph, qreal widt
     }
 }
 
-qsizetype TipView::NextLineStart(qsizetype iStart, qsizetype iLength, qsizetype iParagraph) const
+qsizetype TipView::NextLineStart(qsizetype iStart, qsizetype iLength, qsizetype &iParagraph) const
 {
-    const Paragraph &p = m_paragraphs[size_t(iParagraph)];
-    if (iStart + iLength < p.end)
+    if (iStart + iLength < m_paragraphs[size_t(iParagraph)].end)
         return iStart + iLength;
     // Past the paragraph's last line: the next paragraph's first, or none.
-    return size_t(iParagraph) + 1 < m_paragraphs.size() ? m_paragraphs[size_t(iParagraph) + 1].start
-                                                        : -1;
+    if (size_t(iParagraph) + 1 >= m_paragraphs.size())
+        return -1;
+    return m_paragraphs[size_t(++iParagraph)].start;
 }
 
 std::vector<qsizetype> TipView::LineStartsBetween(qsizetype iFrom, qsizetype iTo, qreal width) const
@@ -398,10 +398,7 @@ std::vector<qsizetype> TipView::LineStartsBetween(qsizetype iFrom, qsizetype iTo
     qsizetype paragraph = ParagraphOf(iFrom);
     for (qsizetype start = iFrom; start >= 0 && start <= iTo;) {
         starts.push_back(start);
-        const qsizetype next = NextLineStart(start, LineLength(start, paragraph, width), paragraph);
-        if (next >= 0 && next >= m_paragraphs[size_t(paragraph)].end)
-            paragraph = ParagraphOf(next);
-        start = next;
+        start = NextLineStart(start, LineLength(start, paragraph, width), paragraph);
     }
     return starts;
 }
@@ -415,13 +412,13 @@ qsizetype TipView::LineStartAtOrBefore(qsizetype iOffset, qreal width) const
     return starts.empty() ? from : starts.back();
 }
 
-std::vector<qsizetype> TipView::LinesBefore(qsizetype iOffset, qreal width, qreal lines) const
+std::vector<qsizetype> TipView::LinesBefore(qsizetype iOffset, qreal width, int iLines) const
 {
-    // The starts of up to `lines` lines that come before the line starting
+    // The starts of up to iLines lines that come before the line starting
     // at iOffset, in order; iOffset past the text's end asks for the last
     // lines of all.
     std::vector<qsizetype> result;
-    const qsizetype wanted = qMax<qsizetype>(1, qsizetype(lines));
+    const qsizetype wanted = qMax(1, iLines);
     qsizetype paragraph = ParagraphOf(qMin(iOffset, m_text.size()));
     for (;;) {
         const Paragraph &p = m_paragraphs[size_t(paragraph)];
@@ -461,6 +458,11 @@ std::unique_ptr<QTextLayout> TipView::LayoutOf(const Line &line, qsizetype iPara
     return layout;
 }
 
+int TipView::LinesPerPage() const
+{
+    return qMax(1, int(viewport()->height() / LineHeight()));
+}
+
 qreal TipView::LineHeight() const
 {
     QTextLayout layout(QStringLiteral("x"), font(), viewport());
@@ -487,10 +489,7 @@ const std::vector<TipView::ShownLine> &TipView::Shown()
         shown.height = qMax(lineHeight, shown.layout->lineAt(0).height());
         y += shown.height;
         m_shown.push_back(std::move(shown));
-        const qsizetype next = NextLineStart(start, length, paragraph);
-        if (next >= 0 && next >= m_paragraphs[size_t(paragraph)].end)
-            paragraph = ParagraphOf(next);
-        start = next;
+        start = NextLineStart(start, length, paragraph);
     }
     m_shownValid = true;
     return m_shown;
@@ -513,16 +512,13 @@ std::vector<TipView::Line> TipView::visibleLines()
 
 bool TipView::FitsAtWidth(qreal width) const
 {
-    const qsizetype lines = qMax<qsizetype>(1, qsizetype(viewport()->height() / LineHeight()));
+    const int lines = LinesPerPage();
     qsizetype paragraph = 0;
     qsizetype count = 0;
     for (qsizetype start = 0; start >= 0; ++count) {
         if (count >= lines)
             return false;
-        const qsizetype next = NextLineStart(start, LineLength(start, paragraph, width), paragraph);
-        if (next >= 0 && next >= m_paragraphs[size_t(paragraph)].end)
-            paragraph = ParagraphOf(next);
-        start = next;
+        start = NextLineStart(start, LineLength(start, paragraph, width), paragraph);
     }
     return true;
 }
@@ -537,8 +533,7 @@ void TipView::showEvent(QShowEvent *event)
 void TipView::UpdateScrollRange()
 {
     m_rangeDirty = false;
-    const qreal height = viewport()->height();
-    const qreal lines = qMax(1.0, std::floor(height / LineHeight()));
+    const int lines = LinesPerPage();
     // Whether the tip fits is judged at the width without a scroll bar, so
     // that showing the bar can never make it fit and hide the bar again.
     // Otherwise the lines are those at the width that the bar leaves, so
@@ -563,7 +558,7 @@ void TipView::UpdateScrollRange()
         1, qsizetype(viewport()->width() / qMax(1.0, QFontMetricsF(font()).averageCharWidth())));
     verticalScrollBar()->setSingleStep(int(qMax<qsizetype>(1, perLine / m_unit)));
     verticalScrollBar()->setPageStep(
-        int(qBound<qsizetype>(1, qsizetype(perLine * lines) / m_unit, qsizetype(INT_MAX))));
+        int(qBound<qsizetype>(1, perLine * lines / m_unit, qsizetype(INT_MAX))));
     SetTop(qMin(m_top, m_lastTop));
 }
 
@@ -606,8 +601,6 @@ void TipView::scrollLines(int iLines)
         const qsizetype next = NextLineStart(top, LineLength(top, paragraph, width), paragraph);
         if (next < 0)
             break;
-        if (next >= m_paragraphs[size_t(paragraph)].end)
-            paragraph = ParagraphOf(next);
         top = next;
     }
     SetTop(qMin(top, m_lastTop));
@@ -615,8 +608,7 @@ void TipView::scrollLines(int iLines)
 
 void TipView::scrollPages(int iPages)
 {
-    const int lines = qMax(1, int(viewport()->height() / LineHeight()));
-    scrollLines(iPages * lines);
+    scrollLines(iPages * LinesPerPage());
 }
 
 void TipView::scrollToOffset(qsizetype iOffset)

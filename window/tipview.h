@@ -99,14 +99,18 @@ private:
 
     qsizetype ParagraphOf(qsizetype iOffset) const;
     qsizetype LineLength(qsizetype iStart, qsizetype iParagraph, qreal width) const;
-    qsizetype NextLineStart(qsizetype iStart, qsizetype iLength, qsizetype iParagraph) const;
+    // Where the line after [iStart, iStart + iLength) starts, or -1 after the
+    // last; iParagraph, the line's paragraph, moves on with it.
+    qsizetype NextLineStart(qsizetype iStart, qsizetype iLength, qsizetype &iParagraph) const;
     std::vector<qsizetype> LineStartsBetween(qsizetype iFrom, qsizetype iTo, qreal width) const;
     qsizetype LineStartAtOrBefore(qsizetype iOffset, qreal width) const;
-    std::vector<qsizetype> LinesBefore(qsizetype iOffset, qreal width, qreal height) const;
+    std::vector<qsizetype> LinesBefore(qsizetype iOffset, qreal width, int iLines) const;
     bool RightToLeft(qsizetype iParagraph) const;
     std::unique_ptr<QTextLayout> LayoutOf(const Line &line, qsizetype iParagraph,
                                           qreal width) const;
     qreal LineHeight() const;
+    // The whole lines that the viewport holds, at least one.
+    int LinesPerPage() const;
 
     void SetTop(qsizetype iTop);
     void UpdateScrollRange();
