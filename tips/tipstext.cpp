@@ -200,10 +200,9 @@ constexpr qsizetype kMaxPieces = 12;
 constexpr qsizetype kBlock = qsizetype(64) << 10;
 #endif
 
-// Indexes 8-bit text, and with bCheckUtf8 tells whether all of it is valid
-// UTF-8. A first pass checks and counts the line ends of each piece, a
-// second writes them into an index of the exact size, each piece at its place.
-bool IndexBytes(const char *data, qsizetype start, qsizetype size, bool bCheckUtf8, LineEnds &ends)
+// Where data[start, size) is cut into pieces for the threads: the first at
+// start, the last ending at size, each cut where a UTF-8 sequence starts.
+std::vector<qsizetype> PieceBounds(const char *data, qsizetype start, qsizetype size)
 {
     const qsizetype body = size - start;
     const int pieces = int(std::clamp<qsizetype>(body / kMinPiece, 1, kMaxPieces));
@@ -213,6 +212,21 @@ bool IndexBytes(const char *data, qsizetype start, qsizetype size, bool bCheckUt
         bounds[size_t(k)]
             = SequenceStart(data, std::max(bounds[size_t(k) - 1], start + body / pieces * k), size);
     bounds[size_t(pieces)] = size;
+    return bounds;
+}
+
+bool AllTrue(const std::vector<char> &flags)
+{
+    return std::all_of(flags.begin(), flags.end(), [](char b) { return b != 0; });
+}
+
+// Indexes 8-bit text, and with bCheckUtf8 tells whether all of it is valid
+// UTF-8. A first pass checks and counts the line ends of each piece, a
+// second writes them into an index of the exact size, each piece at its place.
+bool IndexBytes(const char *data, qsizetype start, qsizetype size, bool bCheckUtf8, LineEnds &ends)
+{
+    const std::vector<qsizetype> bounds = PieceBounds(data, start, size);
+    const int pieces = int(bounds.size()) - 1;
 
     std::vector<qsizetype> counts(size_t(pieces) + 1, 0);
     std::vector<char> valid(size_t(pieces), 1);
@@ -234,7 +248,7 @@ bool IndexBytes(const char *data, qsizetype start, qsizetype size, bool bCheckUt
     });
 
     // A last line without a terminator is a line too.
-    const bool bOpenLast = body > 0 && data[size - 1] != '\n' && data[size - 1] != '\r';
+    const bool bOpenLast = size > start && data[size - 1] != '\n' && data[size - 1] != '\r';
     for (int k = 0; k < pieces; ++k)
         counts[size_t(k) + 1] += counts[size_t(k)];
     const qsizetype total = counts[size_t(pieces)] + (bOpenLast ? 1 : 0);
@@ -250,7 +264,7 @@ bool IndexBytes(const char *data, qsizetype start, qsizetype size, bool bCheckUt
     });
     if (bOpenLast)
         ends.back() = size;
-    return std::all_of(valid.begin(), valid.end(), [](char b) { return b != 0; });
+    return AllTrue(valid);
 }
 
 // The UTF-16 units that valid UTF-8 decodes to: one for every byte that
@@ -309,13 +323,8 @@ QString DecodeUtf8(const char *data, qsizetype size, bool bKnownValid)
     if (size < kMinPiece)
         return whole();
 
-    const int pieces = int(std::clamp<qsizetype>(size / kMinPiece, 1, kMaxPieces));
-    std::vector<qsizetype> bounds(size_t(pieces) + 1);
-    bounds[0] = 0;
-    for (int k = 1; k < pieces; ++k)
-        bounds[size_t(k)]
-            = SequenceStart(data, std::max(bounds[size_t(k) - 1], size / pieces * k), size);
-    bounds[size_t(pieces)] = size;
+    const std::vector<qsizetype> bounds = PieceBounds(data, 0, size);
+    const int pieces = int(bounds.size()) - 1;
     std::vector<qsizetype> units(size_t(pieces) + 1, 0);
     std::vector<char> valid(size_t(pieces), 1);
     platform::RunPieces(pieces, [&](int k) {
@@ -327,7 +336,7 @@ QString DecodeUtf8(const char *data, qsizetype size, bool bKnownValid)
         }
         units[size_t(k) + 1] = Utf16Units(piece.data(), piece.size());
     });
-    if (!std::all_of(valid.begin(), valid.end(), [](char b) { return b != 0; }))
+    if (!AllTrue(valid))
         return whole();
     for (int k = 0; k < pieces; ++k)
         units[size_t(k) + 1] += units[size_t(k)];
@@ -460,6 +469,8 @@ QString TipsText::line(qsizetype i) const
     const char *data = m_bytes.constData() + begin;
     switch (m_encoding) {
     case Encoding::Utf8:
+        // Without a byte-order mark the file is UTF-8 only when all of it
+        // was found valid.
         return DecodeUtf8(data, length, m_start == 0);
     case Encoding::Windows1252:
         return DecodeCp1252(data, length);
