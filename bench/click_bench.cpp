@@ -6,13 +6,10 @@
 // Usage: bench_click [benchmark options] FOLDER, where FOLDER holds
 // tips-3.clv and tips-1000000.clv (bench/run.py makes them).
 #include "window/frmtip.h"
+#include "windowbench.h"
 
-#include <QApplication>
-#include <QDir>
 #include <QPushButton>
 
-#include <benchmark/benchmark.h>
-#include <cstdio>
 #include <memory>
 
 namespace {
@@ -39,25 +36,15 @@ void BM_Click(benchmark::State &state, const QString &file, bool bRepaint)
 
 int main(int argc, char **argv)
 {
-    benchmark::Initialize(&argc, argv);
-    if (argc != 2) {
-        std::fprintf(stderr, "usage: %s [benchmark options] FOLDER-WITH-TIPS-FILES\n", argv[0]);
-        return 2;
-    }
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    int appArgc = 1;
-    QApplication app(appArgc, argv);
-    const QDir folder(QString::fromLocal8Bit(argv[1]));
-    for (int tips : {3, 1000000}) {
-        const QString file = folder.filePath(QStringLiteral("tips-%1.clv").arg(tips));
-        const std::string name = std::to_string(tips);
-        benchmark::RegisterBenchmark(("BM_Click/" + name).c_str(), BM_Click, file, false)
-            ->Unit(benchmark::kMicrosecond);
-        benchmark::RegisterBenchmark(("BM_ClickAndRepaint/" + name).c_str(), BM_Click, file, true)
-            ->Unit(benchmark::kMicrosecond);
-    }
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return RunWindowBenchmarks(argc, argv, [](const QDir &folder) {
+        for (int tips : {3, 1000000}) {
+            const QString file = folder.filePath(QStringLiteral("tips-%1.clv").arg(tips));
+            const std::string name = std::to_string(tips);
+            benchmark::RegisterBenchmark(("BM_Click/" + name).c_str(), BM_Click, file, false)
+                ->Unit(benchmark::kMicrosecond);
+            benchmark::RegisterBenchmark(("BM_ClickAndRepaint/" + name).c_str(), BM_Click, file,
+                                         true)
+                ->Unit(benchmark::kMicrosecond);
+        }
+    });
 }

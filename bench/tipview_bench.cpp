@@ -7,14 +7,10 @@
 // long-words.clv and long-word.clv (bench/run.py makes them).
 #include "window/frmtip.h"
 #include "window/tipview.h"
+#include "windowbench.h"
 
-#include <QApplication>
-#include <QDir>
 #include <QPushButton>
 #include <QScrollBar>
-
-#include <benchmark/benchmark.h>
-#include <cstdio>
 
 namespace {
 
@@ -59,29 +55,20 @@ void BM_LongTip(benchmark::State &state, const QString &file, Action action)
 
 int main(int argc, char **argv)
 {
-    benchmark::Initialize(&argc, argv);
-    if (argc != 2) {
-        std::fprintf(stderr, "usage: %s [benchmark options] FOLDER-WITH-TIPS-FILES\n", argv[0]);
-        return 2;
-    }
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    int appArgc = 1;
-    QApplication app(appArgc, argv);
-    const QDir folder(QString::fromLocal8Bit(argv[1]));
-    for (const char *name : {"long-words", "long-word"}) {
-        const QString file = folder.filePath(QString::fromLatin1(name) + QStringLiteral(".clv"));
-        const std::string base = name;
-        benchmark::RegisterBenchmark(("BM_Draw/" + base).c_str(), BM_LongTip, file, Action::Draw)
-            ->Unit(benchmark::kMillisecond);
-        benchmark::RegisterBenchmark(("BM_ScrollToEnd/" + base).c_str(), BM_LongTip, file,
-                                     Action::ScrollToEnd)
-            ->Unit(benchmark::kMillisecond);
-        benchmark::RegisterBenchmark(("BM_PageDown/" + base).c_str(), BM_LongTip, file,
-                                     Action::PageDown)
-            ->Unit(benchmark::kMillisecond);
-    }
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return RunWindowBenchmarks(argc, argv, [](const QDir &folder) {
+        for (const char *name : {"long-words", "long-word"}) {
+            const QString file
+                = folder.filePath(QString::fromLatin1(name) + QStringLiteral(".clv"));
+            const std::string base = name;
+            benchmark::RegisterBenchmark(("BM_Draw/" + base).c_str(), BM_LongTip, file,
+                                         Action::Draw)
+                ->Unit(benchmark::kMillisecond);
+            benchmark::RegisterBenchmark(("BM_ScrollToEnd/" + base).c_str(), BM_LongTip, file,
+                                         Action::ScrollToEnd)
+                ->Unit(benchmark::kMillisecond);
+            benchmark::RegisterBenchmark(("BM_PageDown/" + base).c_str(), BM_LongTip, file,
+                                         Action::PageDown)
+                ->Unit(benchmark::kMillisecond);
+        }
+    });
 }
