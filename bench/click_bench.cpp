@@ -17,12 +17,8 @@ namespace {
 void BM_Click(benchmark::State &state, const QString &file, bool bRepaint)
 {
     frmTip form;
-    if (!form.LoadTips(file)) {
-        state.SkipWithError("tips file missing");
+    if (!ShowTipWindow(state, form, file))
         return;
-    }
-    form.show();
-    QCoreApplication::processEvents();
     auto *next = form.findChild<QPushButton *>(QStringLiteral("cmdNextTip"));
     for (auto _ : state) {
         next->click();

@@ -19,12 +19,8 @@ enum class Action { Draw, ScrollToEnd, PageDown };
 void BM_LongTip(benchmark::State &state, const QString &file, Action action)
 {
     frmTip form;
-    if (!form.LoadTips(file)) {
-        state.SkipWithError("tips file missing");
+    if (!ShowTipWindow(state, form, file))
         return;
-    }
-    form.show();
-    QCoreApplication::processEvents();
     auto *next = form.findChild<QPushButton *>(QStringLiteral("cmdNextTip"));
     auto *tip = form.findChild<TipView *>(QStringLiteral("lblTipText"));
     QScrollBar *bar = tip->verticalScrollBar();

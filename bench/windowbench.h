@@ -1,11 +1,26 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 
+#include "window/frmtip.h"
+
 #include <QApplication>
 #include <QDir>
 
 #include <benchmark/benchmark.h>
 #include <cstdio>
+
+// Loads the tips file into form and shows it, all laid out and painted;
+// false, with the benchmark skipped, when there is no such file.
+inline bool ShowTipWindow(benchmark::State &state, frmTip &form, const QString &file)
+{
+    if (!form.LoadTips(file)) {
+        state.SkipWithError("tips file missing");
+        return false;
+    }
+    form.show();
+    QCoreApplication::processEvents();
+    return true;
+}
 
 // The main() of a benchmark that shows the tip window: takes Google
 // Benchmark's options and the folder of tips files that bench/run.py makes,
