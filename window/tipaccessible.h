@@ -1,0 +1,11 @@
+// SPDX-License-Identifier: MIT
+#pragma once
+
+// Screen readers meet the tip view as static text named by the tip, with a
+// text interface that gives the whole tip, its selection and where each
+// character is drawn. The view's viewport and scroll bar are how it draws,
+// not what it says, so they are not shown to them.
+//
+// Installs the interface's factory; the first view calls it, and later
+// calls do nothing.
+void InstallTipViewAccessibility();
