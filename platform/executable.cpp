@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: MIT
 #include "executable.h"
 
+#include "settingsstore.h"
+
 #include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
@@ -14,7 +16,7 @@ QString ExecutableFolder()
 
 QString ExecutableName()
 {
-    return QFileInfo(QCoreApplication::applicationFilePath()).completeBaseName();
+    return ProgramName(QCoreApplication::applicationFilePath());
 }
 
 QChar PathSeparator()

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "settings.h"
 
+#include "settingsstore.h"
 #include "systemreason.h"
 #include "unhandlederror.h"
 
@@ -68,12 +69,8 @@ bool FileHolds(const QSettings &settings, const QString &sSection, const QString
 void WriteSetting(const QString &sApp, const QString &sSection, const QString &sKey,
                   const QString &sValue)
 {
-    // The application name is the organization too, so that every program
-    // name gets a place of its own in the store.
-    QSettings settings(QSettings::NativeFormat, QSettings::UserScope, sApp, sApp);
-    // The program never reads the setting, so the other files QSettings
-    // would consult (the organization's, the system's) are of no concern.
-    settings.setFallbacksEnabled(false);
+    const std::unique_ptr<QSettings> store = OpenSettingsStore(sApp);
+    QSettings &settings = *store;
     settings.beginGroup(sSection);
     settings.setValue(sKey, sValue);
     settings.endGroup();

@@ -5,6 +5,7 @@
 #include "platform/files.h"
 #include "platform/report.h"
 #include "platform/settings.h"
+#include "platform/settingsstore.h"
 #include "tips/tipindex.h"
 #include "tipview.h"
 #include "window/designscale.h"
@@ -250,8 +251,7 @@ void frmTip::chkLoadTipsAtStartup_Click()
 {
     const QString sApp = platform::ExecutableName();
     const QString sValue = QString::number(CheckBoxValue(chkLoadTipsAtStartup->checkState()));
-    platform::WriteSetting(sApp, QStringLiteral("Options"), QStringLiteral("Show Tips at Startup"),
-                           sValue);
+    platform::WriteSetting(sApp, platform::ShowTipsSection(), platform::ShowTipsKey(), sValue);
 }
 
 void frmTip::keyPressEvent(QKeyEvent *event)
