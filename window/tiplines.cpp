@@ -145,8 +145,12 @@ bool TipLines::RightToLeft(qsizetype iParagraph) const
 {
     signed char &direction = m_direction[size_t(iParagraph)];
     if (direction < 0) {
+        // A paragraph's direction is its first strong character's, looked
+        // for near its start only: a run of megabytes without one (zero-width
+        // characters, digits) then costs nothing, and lays out left to right.
         const Paragraph &p = m_paragraphs[size_t(iParagraph)];
-        direction = QStringView(m_text).mid(p.start, p.end - p.start).isRightToLeft() ? 1 : 0;
+        const qsizetype length = offCharacter(m_text, qMin(p.end, p.start + kExactReach)) - p.start;
+        direction = QStringView(m_text).mid(p.start, length).isRightToLeft() ? 1 : 0;
     }
     return direction == 1;
 }
@@ -260,6 +264,12 @@ qsizetype TipLines::nextLineStart(qsizetype iStart) const
 {
     qsizetype paragraph = paragraphOf(iStart);
     return NextLineStart(iStart, LineLength(iStart, paragraph), paragraph);
+}
+
+qsizetype TipLines::nextLineStart(const Line &line) const
+{
+    qsizetype paragraph = paragraphOf(line.start);
+    return NextLineStart(line.start, line.length, paragraph);
 }
 
 std::vector<qsizetype> TipLines::LineStartsBetween(qsizetype iFrom, qsizetype iTo) const

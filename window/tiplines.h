@@ -65,6 +65,8 @@ public:
     Line lineAt(qsizetype iStart) const;
     // Where the line after the one at iStart starts, or -1 after the last.
     qsizetype nextLineStart(qsizetype iStart) const;
+    // The same for a line that lineAt gave, with no layout.
+    qsizetype nextLineStart(const Line &line) const;
     // The start of the line that holds iOffset.
     qsizetype lineStartAtOrBefore(qsizetype iOffset) const;
     // The starts of up to iLines lines before the line at iOffset, in order;

@@ -150,9 +150,9 @@ const std::vector<TipView::ShownLine> &TipView::Shown()
     const qreal height = contentsRect().height();
     const qreal lineHeight = m_lines.lineHeight();
     qreal y = 0;
-    for (qsizetype start = m_top; start >= 0 && (y < height || m_shown.empty());
-         start = m_lines.nextLineStart(start)) {
+    for (qsizetype start = m_top; start >= 0 && (y < height || m_shown.empty());) {
         const Line line = m_lines.lineAt(start);
+        start = m_lines.nextLineStart(line);
         ShownLine shown{line, lineHeight, m_lines.layoutOf(line)};
         shown.height = qMax(lineHeight, shown.layout->lineAt(0).height());
         y += shown.height;
