@@ -38,21 +38,31 @@ bool IsParagraphEnd(char16_t c)
 
 // Where the next CR, LF or U+2029 at or after `from` is, or `size`. Tips
 // hold none, so this usually reads all of a tip that may be megabytes
-// long: eight characters are tested at a time where SSE2 serves.
+// long: where SSE2 serves, 32 characters at a time are let through when
+// none of them is U+2029 or a control from U+0008 to U+000F; a block that
+// holds one is read a character at a time.
 qsizetype NextParagraphEnd(const char16_t *data, qsizetype from, qsizetype size)
 {
     qsizetype i = from;
 #if defined(__SSE2__) || defined(_M_X64)
-    const __m128i cr = _mm_set1_epi16(short(u'\r'));
-    const __m128i lf = _mm_set1_epi16(short(u'\n'));
+    const __m128i low = _mm_set1_epi16(0x0007);
+    const __m128i controls = _mm_set1_epi16(0x000F);
     const __m128i ps = _mm_set1_epi16(short(0x2029));
-    for (; size - i >= 8; i += 8) {
-        const __m128i units = _mm_loadu_si128(reinterpret_cast<const __m128i *>(data + i));
-        const __m128i ends
-            = _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi16(units, cr), _mm_cmpeq_epi16(units, lf)),
-                           _mm_cmpeq_epi16(units, ps));
-        if (const int mask = _mm_movemask_epi8(ends))
-            return i + qCountTrailingZeroBits(unsigned(mask)) / 2;
+    const auto ends = [&](qsizetype at) {
+        const __m128i units = _mm_loadu_si128(reinterpret_cast<const __m128i *>(data + at));
+        return _mm_or_si128(_mm_cmpeq_epi16(_mm_or_si128(units, low), controls),
+                            _mm_cmpeq_epi16(units, ps));
+    };
+    while (size - i >= 32) {
+        const __m128i any = _mm_or_si128(_mm_or_si128(ends(i), ends(i + 8)),
+                                         _mm_or_si128(ends(i + 16), ends(i + 24)));
+        if (_mm_movemask_epi8(any) == 0) {
+            i += 32;
+            continue;
+        }
+        for (const qsizetype block = i + 32; i < block; ++i)
+            if (IsParagraphEnd(data[i]))
+                return i;
     }
 #endif
     for (; i < size; ++i)
