@@ -27,6 +27,10 @@ constexpr qsizetype kExactReach = qsizetype(1) << 15;
 // point. Greedy lines from two starting points meet within a few lines in
 // any text with spaces, so what shows is what scrolling from the top shows.
 constexpr qsizetype kLead = 2048;
+// Lines are found in stretches of at most this many characters laid out at
+// once: Qt cuts a layout's text into items of at most 4096 and may break a
+// line between them, which one layout of the whole paragraph would not.
+constexpr qsizetype kChunk = 4000;
 // Trailing blanks take no room on a line, so at most this many of them are
 // drawn (selected, they show as highlight up to the edge).
 constexpr qsizetype kDrawnBlanks = 512;
@@ -285,12 +289,48 @@ qsizetype TipLines::nextLineStart(const Line &line) const
 std::vector<qsizetype> TipLines::LineStartsBetween(qsizetype iFrom, qsizetype iTo) const
 {
     // Every line that starts in [iFrom, iTo], laid out from iFrom, which is a
-    // line's start.
+    // line's start. The lines of a stretch of text come from one layout of
+    // it, a few thousand characters at a time, not from a layout for each:
+    // what one layout of the paragraph gives, at a fraction of the cost.
     std::vector<qsizetype> starts;
     qsizetype paragraph = paragraphOf(iFrom);
     for (qsizetype start = iFrom; start >= 0 && start <= iTo;) {
-        starts.push_back(start);
-        start = NextLineStart(start, LineLength(start, paragraph), paragraph);
+        const Paragraph &p = m_paragraphs[size_t(paragraph)];
+        if (start >= p.end) {
+            starts.push_back(start);
+            start = NextLineStart(start, 0, paragraph);
+            continue;
+        }
+        bool bCut = false;
+        const qsizetype end = windowEnd(start, qMin(kChunk, iTo - start + 4 * kMargin), bCut);
+        QTextLayout layout(m_text.mid(start, end - start), m_font, m_device);
+        layout.setTextOption(LineOption(RightToLeft(paragraph)));
+        layout.setCacheEnabled(false);
+        layout.beginLayout();
+        std::vector<qsizetype> chunk;
+        for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
+            line.setLineWidth(m_width);
+            chunk.push_back(start + line.textStart());
+        }
+        layout.endLayout();
+        // A line that ends near the stretch's end might have run on past it;
+        // at the paragraph's end or at a cut, none can.
+        const bool bWhole = end == p.end || bCut;
+        chunk.push_back(end);
+        size_t usable = 0;
+        while (usable + 1 < chunk.size() && (bWhole || chunk[usable + 1] < end - kMargin)
+               && chunk[usable] <= iTo)
+            starts.push_back(chunk[usable++]);
+        if (usable == 0) {
+            // Not one whole line in the stretch: this one alone, as lineAt
+            // lays it out.
+            starts.push_back(start);
+            start = NextLineStart(start, LineLength(start, paragraph), paragraph);
+        } else if (usable + 1 == chunk.size()) {
+            start = NextLineStart(chunk[usable - 1], end - chunk[usable - 1], paragraph);
+        } else {
+            start = chunk[usable];
+        }
     }
     return starts;
 }
