@@ -20,6 +20,8 @@ class TestTipLines : public QObject
 private slots:
     void wrapsAsOneLayout_data();
     void wrapsAsOneLayout();
+    void wrapsAsOneLayoutAtEveryWidth_data();
+    void wrapsAsOneLayoutAtEveryWidth();
     void farIntoAParagraphTheLinesMeet();
     void fitsIn_data();
     void fitsIn();
@@ -116,6 +118,10 @@ void TestTipLines::wrapsAsOneLayout_data()
     QTest::newRow("accents, combining marks, emoji")
         << QStringLiteral("Perché e\u0301 così? \U0001F4A1 idea \U0001F600\U0001F600 %1")
                .arg(Words(300));
+    // Windows of the text end between the halves of a pair as often as not.
+    QTest::newRow("emoji only") << QStringLiteral("\U0001F600").repeated(1500);
+    QTest::newRow("emoji, one unit off")
+        << QLatin1Char('a') + QStringLiteral("\U0001F4A1\U0001F600 ").repeated(500);
     // Runs of characters without width too short to be cut: a letter under
     // fifteen accents, flags of a region (a black flag and its tags, a
     // dozen code units), zero-width spaces between words.
@@ -160,6 +166,52 @@ void TestTipLines::wrapsAsOneLayout()
     for (qsizetype offset = 0; offset <= text.size(); offset += 37) {
         const auto after = std::upper_bound(expected.begin(), expected.end(), offset);
         QCOMPARE(lines.lineStartAtOrBefore(offset), *(after - 1));
+    }
+}
+
+void TestTipLines::wrapsAsOneLayoutAtEveryWidth_data()
+{
+    // A line is laid out from a window of the text that may cut a word. In
+    // Arabic the letter before the cut then takes another form, which can
+    // be wider than the joined one, so the line breaks a few characters
+    // before the cut where the whole paragraph would not: a line that ends
+    // so near its window's cut is laid out again from a longer window.
+    // Vowel marks make the lines long next to the window, and every width
+    // puts the cut somewhere else.
+    QTest::addColumn<QString>("text");
+    // Words of letters with up to five vowel marks each, drawn as a search
+    // for such a line drew them: at a width of 162 one of its lines ends a
+    // character before its first window's cut.
+    const char16_t letters[] = u"\u0645\u0631\u062D\u0628\u0627\u0644\u0639\u0647\u0630\u0646"
+                               u"\u0635\u064A\u062A\u062C\u0634\u0643\u0632\u0633\u0641\u0642";
+    const char16_t marks[] = u"\u064E\u064F\u0650\u0651\u0652\u064B\u064C";
+    unsigned seed = 1;
+    const auto next = [&seed](unsigned n) {
+        seed = seed * 1103515245u + 12345u;
+        return (seed >> 16) % n;
+    };
+    const unsigned density = 3 + next(4);
+    QString sArabic;
+    while (sArabic.size() < 1500) {
+        for (unsigned k = 0, length = 2 + next(7); k < length; ++k) {
+            sArabic += QChar(letters[next(20)]);
+            for (unsigned m = 0; m < density; ++m)
+                if (next(2))
+                    sArabic += QChar(marks[next(7)]);
+        }
+        sArabic += QLatin1Char(' ');
+    }
+    QTest::newRow("Arabic with vowel marks") << sArabic;
+    QTest::newRow("narrow letters") << QStringLiteral("il lilli, l'ilio; ill\u00EC ").repeated(60);
+}
+
+void TestTipLines::wrapsAsOneLayoutAtEveryWidth()
+{
+    QFETCH(QString, text);
+    for (int width = 60; width <= 320; ++width) {
+        const TipLines lines = LinesOf(text, width);
+        QVERIFY2(LineStartsFromTop(lines) == OneLayoutLineStarts(text, width),
+                 qPrintable(QStringLiteral("width %1").arg(width)));
     }
 }
 

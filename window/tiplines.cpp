@@ -200,7 +200,10 @@ qsizetype TipLines::windowEnd(qsizetype iStart, qsizetype iWant, bool &bCut) con
             return cut;
         }
     }
-    return offCharacter(m_text, end);
+    // A window may end between the halves of a pair: a line that ends so
+    // near its end is laid out again from a longer one, and a stretch's
+    // lines that end there are not kept.
+    return end;
 }
 
 bool TipLines::IsCut(qsizetype g, qsizetype iParagraphStart) const
