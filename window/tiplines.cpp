@@ -124,7 +124,6 @@ qsizetype TipLines::offCharacter(const QString &sText, qsizetype i)
 TipLines::TipLines()
 {
     setText(QString());
-    setFont(QFont(), nullptr);
 }
 
 TipLines::~TipLines() = default;

@@ -54,7 +54,7 @@ public:
     qsizetype paragraphOf(qsizetype iOffset) const;
 
     // What the lines are laid out with: a font for a paint device, and the
-    // width of a line.
+    // width of a line. Nothing is laid out before setFont.
     void setFont(const QFont &font, QPaintDevice *device);
     void setWidth(qreal width) { m_width = width; }
     qreal width() const { return m_width; }
