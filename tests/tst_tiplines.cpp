@@ -271,6 +271,7 @@ void TestTipLines::runsWithoutWidthAreCut_data()
     QTest::newRow("zero-width spaces and accents")
         << QStringLiteral("\u200B\u0301").repeated(n / 2);
     QTest::newRow("controls") << QString(n, QChar(0x0001));
+    QTest::newRow("Hangul fillers") << QString(n, QChar(0x3164));
     // Characters without width beyond the first plane, one code unit off the
     // cuts' multiples: a cut must never fall between the two halves.
     QTest::newRow("tags, off by one")
@@ -288,7 +289,7 @@ void TestTipLines::runsWithoutWidthAreCut()
     const auto isNoWidth = [&text](qsizetype i) {
         const ushort c = text.at(i).unicode();
         return c == 0x0300 || c == 0x0301 || c == 0x200B || c == 0x200D || c == 0x0001
-            || QChar::isSurrogate(c);
+            || c == 0x3164 || QChar::isSurrogate(c);
     };
     for (size_t i = 0; i < starts.size(); ++i) {
         const TipLines::Line line = lines.lineAt(starts[i]);

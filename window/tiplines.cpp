@@ -77,7 +77,8 @@ qsizetype NextParagraphEnd(const char16_t *data, qsizetype from, qsizetype size)
 
 // Whether the character that the code unit at i belongs to takes no width
 // of its own: a combining mark (a non-starter, or one that does not space),
-// a format character such as the zero-width space and joiner, a control.
+// a format character such as the zero-width space and joiner, a control,
+// or another character that Unicode says to draw as nothing.
 bool TakesNoWidth(const QString &sText, qsizetype i)
 {
     char32_t c = sText.at(i).unicode();
@@ -90,6 +91,12 @@ bool TakesNoWidth(const QString &sText, qsizetype i)
         c = QChar::surrogateToUcs4(sText.at(i), sText.at(i + 1));
     if (c == u'\t')
         return false;
+    // Default-ignorable letters and unassigned code points, which are drawn
+    // as nothing too: the Hangul fillers, and the reserved U+FFF0..U+FFF8
+    // and U+E0000..U+E0FFF.
+    if (c == 0x115F || c == 0x1160 || c == 0x3164 || c == 0xFFA0 || (c >= 0xFFF0 && c <= 0xFFF8)
+        || (c >= 0xE0000 && c <= 0xE0FFF))
+        return true;
     if (QChar::combiningClass(c) != 0)
         return true;
     switch (QChar::category(c)) {
