@@ -18,6 +18,8 @@ class TestTipLines : public QObject
     Q_OBJECT
 
 private slots:
+    void paragraphs_data();
+    void paragraphs();
     void wrapsAsOneLayout_data();
     void wrapsAsOneLayout();
     void wrapsAsOneLayoutAtEveryWidth_data();
@@ -90,6 +92,44 @@ QString Repeated(const QString &sPiece, int iTimes)
 }
 
 } // namespace
+
+void TestTipLines::paragraphs_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::newRow("none") << QStringLiteral("Una riga sola.");
+    QTest::newRow("every kind of end") << QStringLiteral("uno\r\ndue\rtre\nquattro\u2029\r\n\n");
+    // Megabytes are searched in pieces on several threads; ends of every
+    // kind fall on every side of each cut between pieces, CR LF across one.
+    for (int shift = 0; shift < 3; ++shift)
+        QTest::newRow(
+            qPrintable(QStringLiteral("megabytes of short lines, shifted by %1").arg(shift)))
+            << QString(shift, QLatin1Char('x')) + QStringLiteral("a\r\n").repeated(1200000)
+                + QStringLiteral("b\u2029c\rd\ne");
+}
+
+void TestTipLines::paragraphs()
+{
+    QFETCH(QString, text);
+    TipLines lines;
+    lines.setText(text);
+    std::vector<std::pair<qsizetype, qsizetype>> expected;
+    qsizetype start = 0;
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const QChar c = text.at(i);
+        if (c != QLatin1Char('\r') && c != QLatin1Char('\n') && c != QChar(0x2029))
+            continue;
+        expected.emplace_back(start, i);
+        if (c == QLatin1Char('\r') && i + 1 < text.size() && text.at(i + 1) == QLatin1Char('\n'))
+            ++i;
+        start = i + 1;
+    }
+    expected.emplace_back(start, text.size());
+    std::vector<std::pair<qsizetype, qsizetype>> found;
+    for (const TipLines::Paragraph &p : lines.paragraphs())
+        found.emplace_back(p.start, p.end);
+    QVERIFY(found == expected);
+    QCOMPARE(lines.paragraphOf(text.size()), qsizetype(expected.size()) - 1);
+}
 
 void TestTipLines::wrapsAsOneLayout_data()
 {

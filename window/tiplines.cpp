@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: MIT
 #include "tiplines.h"
 
+#include "platform/parallel.h"
+
 #include <QFontMetricsF>
 #include <QTextLayout>
 
@@ -31,6 +33,9 @@ constexpr qsizetype kLead = 2048;
 // once: Qt cuts a layout's text into items of at most 4096 and may break a
 // line between them, which one layout of the whole paragraph would not.
 constexpr qsizetype kChunk = 4000;
+// A tip's paragraphs are looked for in pieces of at least this many
+// characters, each on a thread of its own.
+constexpr qsizetype kScanPiece = qsizetype(1) << 20;
 // Trailing blanks take no room on a line, so at most this many of them are
 // drawn (selected, they show as highlight up to the edge).
 constexpr qsizetype kDrawnBlanks = 512;
@@ -141,13 +146,30 @@ void TipLines::setText(const QString &sText)
     m_paragraphs.clear();
     const char16_t *data = reinterpret_cast<const char16_t *>(m_text.constData());
     const qsizetype size = m_text.size();
+    // The terminators, found in pieces on as many cores as there are: a tip
+    // of megabytes is read at the speed of memory, not of one core.
+    const int pieces = int(std::clamp<qsizetype>(size / kScanPiece, 1, 16));
+    std::vector<std::vector<qsizetype>> ends(static_cast<size_t>(pieces));
+    const auto scan = [&](int k) {
+        const qsizetype to = k + 1 == pieces ? size : size / pieces * (k + 1);
+        for (qsizetype end = NextParagraphEnd(data, size / pieces * k, to); end < to;
+             end = NextParagraphEnd(data, end + 1, to))
+            ends[size_t(k)].push_back(end);
+    };
+    if (pieces == 1)
+        scan(0);
+    else
+        platform::RunPieces(pieces, scan);
     qsizetype start = 0;
-    for (qsizetype end = NextParagraphEnd(data, 0, size); end < size;
-         end = NextParagraphEnd(data, start, size)) {
-        m_paragraphs.push_back({start, end});
-        if (data[end] == u'\r' && end + 1 < size && data[end + 1] == u'\n')
-            ++end;
-        start = end + 1;
+    for (const std::vector<qsizetype> &piece : ends) {
+        for (qsizetype end : piece) {
+            if (end < start)
+                continue; // the LF of a CR LF
+            m_paragraphs.push_back({start, end});
+            if (data[end] == u'\r' && end + 1 < size && data[end + 1] == u'\n')
+                ++end;
+            start = end + 1;
+        }
     }
     m_paragraphs.push_back({start, size});
     m_direction.assign(m_paragraphs.size(), -1);
