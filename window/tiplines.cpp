@@ -211,7 +211,7 @@ void TipLines::setFont(const QFont &font, QPaintDevice *device)
     m_lineHeight = qMax(1.0, line.height());
 }
 
-qsizetype TipLines::windowEnd(qsizetype iStart, qsizetype iWant, bool &bCut) const
+qsizetype TipLines::WindowEnd(qsizetype iStart, qsizetype iWant, bool &bCut) const
 {
     const Paragraph &p = m_paragraphs[size_t(paragraphOf(iStart))];
     const qsizetype end = qMin(p.end, iStart + iWant);
@@ -253,7 +253,7 @@ qsizetype TipLines::LineLength(qsizetype iStart, qsizetype iParagraph) const
     qsizetype window = qMax<qsizetype>(64, qsizetype(2 * m_width / m_averageCharWidth) + kMargin);
     for (;;) {
         bool bCut = false;
-        const qsizetype end = windowEnd(iStart, window, bCut);
+        const qsizetype end = WindowEnd(iStart, window, bCut);
         QTextLayout layout(m_text.mid(iStart, end - iStart), m_font, m_device);
         layout.setTextOption(option);
         layout.setCacheEnabled(false);
@@ -333,7 +333,7 @@ std::vector<qsizetype> TipLines::LineStartsBetween(qsizetype iFrom, qsizetype iT
             continue;
         }
         bool bCut = false;
-        const qsizetype end = windowEnd(start, qMin(kChunk, iTo - start + 4 * kMargin), bCut);
+        const qsizetype end = WindowEnd(start, qMin(kChunk, iTo - start + 4 * kMargin), bCut);
         QTextLayout layout(m_text.mid(start, end - start), m_font, m_device);
         layout.setTextOption(LineOption(RightToLeft(paragraph)));
         layout.setCacheEnabled(false);

@@ -17,13 +17,13 @@ class QTextLayout;
 // megabytes; what it answers is what one layout of the whole paragraph
 // would give.
 //
-// The cost stays bounded for any text, however odd: a long run of
-// characters that take no width (combining marks, zero-width spaces and
-// joiners, controls) is cut into pieces of kNoWidthCut, and a line ends at
-// such a cut as at a paragraph's end. No piece holds more than 30 such
-// characters in a row, which for combining marks is how the stream-safe
-// text format cuts them. The cuts are for display only; the text stays as
-// it was read.
+// The cost stays bounded for any text, however odd: a run of characters
+// that take no width (combining marks, zero-width spaces and joiners,
+// controls), once kNoWidthCut of them stand in a row, is cut at every
+// multiple of kNoWidthCut, and a line ends at such a cut as at a
+// paragraph's end. No piece holds more than 30 such characters in a row,
+// which for combining marks is how the stream-safe text format cuts them.
+// The cuts are for display only; the text stays as it was read.
 class TipLines
 {
 public:
@@ -80,13 +80,13 @@ public:
     // hundred are left out, as they take no room).
     std::unique_ptr<QTextLayout> layoutOf(const Line &line) const;
 
+private:
     // Where a window of text that starts at iStart may end, at most iWant
     // characters on: before the paragraph's end, and before the first cut in
     // a run of characters that take no width. bCut tells whether it ends at
     // such a cut.
-    qsizetype windowEnd(qsizetype iStart, qsizetype iWant, bool &bCut) const;
+    qsizetype WindowEnd(qsizetype iStart, qsizetype iWant, bool &bCut) const;
 
-private:
     qsizetype LineLength(qsizetype iStart, qsizetype iParagraph) const;
     qsizetype NextLineStart(qsizetype iStart, qsizetype iLength, qsizetype &iParagraph) const;
     std::vector<qsizetype> LineStartsBetween(qsizetype iFrom, qsizetype iTo) const;
