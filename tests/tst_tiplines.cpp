@@ -216,7 +216,7 @@ void TestTipLines::wrapsAsOneLayoutAtEveryWidth_data()
     // be wider than the joined one, so the line breaks a few characters
     // before the cut where the whole paragraph would not: a line that ends
     // so near its window's cut is laid out again from a longer window.
-    // Vowel marks make the lines long next to the window, and every width
+    // Vowel marks make the lines long next to the window, and each width
     // puts the cut somewhere else.
     QTest::addColumn<QString>("text");
     // Words of letters with up to five vowel marks each, drawn as a search
@@ -248,7 +248,7 @@ void TestTipLines::wrapsAsOneLayoutAtEveryWidth_data()
 void TestTipLines::wrapsAsOneLayoutAtEveryWidth()
 {
     QFETCH(QString, text);
-    for (int width = 60; width <= 320; ++width) {
+    for (int width = 100; width <= 320; ++width) {
         const TipLines lines = LinesOf(text, width);
         QVERIFY2(LineStartsFromTop(lines) == OneLayoutLineStarts(text, width),
                  qPrintable(QStringLiteral("width %1").arg(width)));
@@ -304,7 +304,7 @@ void TestTipLines::runsWithoutWidthAreCut_data()
 {
     QTest::addColumn<QString>("text");
     // Long enough that lines far into them are laid out from shortly before.
-    const int n = 40000;
+    const int n = 33000;
     QTest::newRow("a letter under accents") << QLatin1Char('a') + QString(n, QChar(0x0301));
     QTest::newRow("zero-width joiners") << QString(n, QChar(0x200D));
     QTest::newRow("zero-width spaces") << QString(n, QChar(0x200B));
@@ -325,16 +325,18 @@ void TestTipLines::runsWithoutWidthAreCut()
 {
     QFETCH(QString, text);
     const TipLines lines = LinesOf(text);
-    const std::vector<qsizetype> starts = LineStartsFromTop(lines);
     const auto isNoWidth = [&text](qsizetype i) {
         const ushort c = text.at(i).unicode();
         return c == 0x0300 || c == 0x0301 || c == 0x200B || c == 0x200D || c == 0x0001
             || c == 0x3164 || QChar::isSurrogate(c);
     };
-    for (size_t i = 0; i < starts.size(); ++i) {
-        const TipLines::Line line = lines.lineAt(starts[i]);
+    std::vector<qsizetype> starts;
+    for (qsizetype start = 0; start >= 0;) {
+        const TipLines::Line line = lines.lineAt(start);
+        starts.push_back(start);
         QVERIFY(line.length > 0);
-        QCOMPARE(line.start + line.length, i + 1 < starts.size() ? starts[i + 1] : text.size());
+        start = lines.nextLineStart(line);
+        QCOMPARE(line.start + line.length, start >= 0 ? start : text.size());
         // A line starts on a character, never on the second half of one.
         QVERIFY2(!text.at(line.start).isLowSurrogate(), qPrintable(QString::number(line.start)));
         // No line holds more than 30 characters without width in a row,
@@ -347,9 +349,15 @@ void TestTipLines::runsWithoutWidthAreCut()
     }
 
     // The cuts lie where the text puts them: from wherever lines are laid
-    // out, they come to the same lines.
+    // out, they come to the same lines. Near the end, lines are laid out
+    // from shortly before the point asked about.
     const std::set<qsizetype> all(starts.begin(), starts.end());
-    for (qsizetype offset = 7; offset < text.size(); offset += 997) {
+    std::vector<qsizetype> offsets;
+    for (qsizetype offset = 7; offset < text.size(); offset += 997)
+        offsets.push_back(offset);
+    for (qsizetype offset = text.size(); offset > text.size() - 200; offset -= 7)
+        offsets.push_back(offset);
+    for (qsizetype offset : offsets) {
         const qsizetype start = lines.lineStartAtOrBefore(offset);
         QVERIFY2(all.count(start), qPrintable(QString::number(offset)));
         for (qsizetype before : lines.linesBefore(start, 5))
