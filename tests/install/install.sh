@@ -145,15 +145,21 @@ manual_page() {
         || fail "$page is not of version $VERSION, $release_date: $(tail -n1 "$E2E_WORK/page")"
     grep -qF /usr/lib/suggerimento/verza.clv "$E2E_WORK/page" \
         || fail "$page does not say where the packaged program reads its tips"
+    grep -qF /etc/suggerimento/verza.clv "$E2E_WORK/page" \
+        || fail "$page does not say where an administrator writes the tips"
+    grep -qF /etc/xdg/autostart/suggerimento-avvio.desktop "$E2E_WORK/page" \
+        || fail "$page does not name the autostart entry"
     local section
     for section in "$@"; do
         grep -qxF "$section" "$E2E_WORK/page" || fail "$page has no section $section"
     done
 }
 manual_page "$man_en" "suggerimento - show a tip of the day" \
-    NAME SYNOPSIS DESCRIPTION "THE TIPS FILE" SETTING KEYS "EXIT STATUS" FILES "SEE ALSO"
+    NAME SYNOPSIS DESCRIPTION "THE TIPS FILE" SETTING "TIPS AT LOGIN" KEYS "EXIT STATUS" FILES \
+    "SEE ALSO"
 manual_page "$man_it" "suggerimento - mostra un suggerimento del giorno" \
-    NOME SINTASSI DESCRIZIONE "IL FILE DEI SUGGERIMENTI" "L'IMPOSTAZIONE" TASTI "STATO D'USCITA" \
+    NOME SINTASSI DESCRIZIONE "IL FILE DEI SUGGERIMENTI" "L'IMPOSTAZIONE" \
+    "I SUGGERIMENTI ALL'ACCESSO" TASTI "STATO D'USCITA" \
     FILE "VEDERE ANCHE"
 
 echo "-- the AppStream metadata: valid, naming the desktop entry, in English and Italian, of this release"
