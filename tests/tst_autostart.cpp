@@ -15,7 +15,9 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#ifdef Q_OS_UNIX
 #include <unistd.h>
+#endif
 
 Q_DECLARE_METATYPE(QSettings::Status)
 
@@ -174,8 +176,12 @@ void TestAutostart::storeIsReadNotWritten()
 
 void TestAutostart::unreadableStoreShowsTips()
 {
+#ifdef Q_OS_UNIX
     if (geteuid() == 0)
         QSKIP("root reads any file: run as another user to see an unreadable store");
+#else
+    QSKIP("permissions as Unix has them");
+#endif
     const TemporaryStore store;
     const QString sApp = QStringLiteral("suggerimento");
     QVERIFY(WriteFile(store.fileFor(sApp), "[Options]\nShow%20Tips%20at%20Startup=0\n"));
@@ -223,6 +229,9 @@ void TestAutostart::programThatCannotStart_data()
 
 void TestAutostart::programThatCannotStart()
 {
+#ifndef Q_OS_UNIX
+    QSKIP("a file without execute permission is a Unix case");
+#endif
     QFETCH(bool, bFileExists);
     QFETCH(int, status);
     const QTemporaryDir dir;
