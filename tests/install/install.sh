@@ -43,7 +43,9 @@ grep -q '^libQt6Core\.so' <<<"$needed" || fail "$launcher does not link QtCore: 
 
 echo "-- the autostart entry: valid, in English and Italian, starting the launcher by its absolute path"
 autostart_entry="$SYSCONFDIR/$autostart"
-desktop-file-validate "$prefix/$autostart_entry" || fail "$autostart_entry is not a valid desktop entry"
+# Warnings and hints too: desktop-file-validate fails only on errors.
+said=$(desktop-file-validate "$prefix/$autostart_entry" 2>&1) && [ -z "$said" ] \
+    || fail "$autostart_entry is not a clean desktop entry: $said"
 in_entry() { grep -qxF "$1" "$prefix/$autostart_entry" || fail "$autostart_entry has no line \"$1\""; }
 in_entry "[Desktop Entry]"
 in_entry "Type=Application"

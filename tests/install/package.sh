@@ -83,7 +83,8 @@ dpkg-deb -x "$deb" "$root"
 appstreamcli validate-tree --no-net --strict "$root" >"$E2E_WORK/appstream.log" 2>&1 \
     || fail "the package's AppStream metadata is not valid: $(cat "$E2E_WORK/appstream.log")"
 desktop-file-validate "$root/usr/$entry" || fail "the package's $entry is not valid"
-desktop-file-validate "$root$deb_autostart" || fail "the package's $deb_autostart is not valid"
+said=$(desktop-file-validate "$root$deb_autostart" 2>&1) && [ -z "$said" ] \
+    || fail "the package's $deb_autostart is not a clean desktop entry: $said"
 grep -qxF "Exec=/usr/$launcher" "$root$deb_autostart" || fail "$deb_autostart does not start /usr/$launcher"
 [ -x "$root/usr/$launcher" ] || fail "the package has no /usr/$launcher"
 
