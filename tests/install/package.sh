@@ -66,9 +66,15 @@ appstreamcli validate-tree --no-net --strict "$root" >"$E2E_WORK/appstream.log" 
     || fail "the package's AppStream metadata is not valid: $(cat "$E2E_WORK/appstream.log")"
 desktop-file-validate "$root/usr/$entry" || fail "the package's $entry is not valid"
 
+echo "-- the package's description is in English, as Debian asks: its synopsis is the metadata's English summary"
+summary=$(sed -n 's|^ *<summary>\(.*\)</summary>$|\1|p' "$root/usr/$metainfo")
+synopsis=$(dpkg-deb -f "$deb" Description | head -n 1)
+[ -n "$summary" ] && [ "$synopsis" = "$summary" ] \
+    || fail "the package's synopsis \"$synopsis\" is not the metadata's summary \"$summary\""
+
 echo "-- the archive holds the same files under one top folder"
 found=$(tar -tzf "${archives[0]}" | grep -v '/$' | sed 's|^[^/]*/||' | LC_ALL=C sort)
 [ "$found" = "$LAYOUT" ] || fail "the archive's files differ from the expected ones:
 $(diff <(echo "$LAYOUT") <(echo "$found") || true)"
 
-echo "package: 6 passed, 0 failed"
+echo "package: 7 passed, 0 failed"
