@@ -94,10 +94,10 @@ left_out=$(comm -23 <(echo "$all") <(echo "$kept"))
 [ -n "$left_out" ] || fail "no test was left out, though their tools are missing"
 [ -n "$kept" ] || fail "every test was left out"
 for test in $left_out; do
-    named="[( ]$test[,:]"
+    named="[( ]${test}[,:]"
     [[ $line =~ $named ]] || fail "the line does not name the test $test left out"
 done
-echo "   kept: $(echo $kept)"
+echo "   kept: $(tr "\n" " " <<<"$kept")"
 
 echo "-- asked for by their options, the tests stop the configuration, naming what is missing"
 for request in SUGGERIMENTO_E2E:Xvfb SUGGERIMENTO_INSTALL_TEST:lintian; do
