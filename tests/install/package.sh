@@ -88,6 +88,12 @@ said=$(desktop-file-validate "$root$deb_autostart" 2>&1) && [ -z "$said" ] \
 grep -qxF "Exec=/usr/$launcher" "$root$deb_autostart" || fail "$deb_autostart does not start /usr/$launcher"
 [ -x "$root/usr/$launcher" ] || fail "the package has no /usr/$launcher"
 
+echo "-- the package's description is in English, as Debian asks: its synopsis is the metadata's English summary"
+summary=$(sed -n 's|^ *<summary>\(.*\)</summary>$|\1|p' "$root/usr/$metainfo")
+synopsis=$(dpkg-deb -f "$deb" Description | head -n 1)
+[ -n "$summary" ] && [ "$synopsis" = "$summary" ] \
+    || fail "the package's synopsis \"$synopsis\" is not the metadata's summary \"$summary\""
+
 echo "-- the archive holds the files of an install under one top folder, without the autostart entry"
 found=$(tar -tzf "${archives[0]}" | grep -v '/$' | sed 's|^[^/]*/||' | LC_ALL=C sort)
 [ "$found" = "$ARCHIVE_LAYOUT" ] || fail "the archive's files differ from the expected ones:
@@ -99,7 +105,7 @@ listed=$(tar -tvzf "${archives[0]}" | grep "/$tips -> " || true)
 echo "-- dpkg keeps an administrator's tips on reinstall, asks when the packaged ones change, leaves them on remove, purges them"
 if [ "$(id -u)" -ne 0 ]; then
     echo "   skipped: dpkg installs into a scratch root only as root"
-    echo "package: 7 passed, 0 failed, 1 skipped"
+    echo "package: 8 passed, 0 failed, 1 skipped"
     exit 0
 fi
 # A root of its own with an empty database; the real system's database and
@@ -144,4 +150,4 @@ cmp -s "$scratch$deb_tips" "$E2E_WORK/edited" || fail "dpkg -r did not leave the
 in_scratch -P suggerimento || fail "dpkg could not purge the package: $(cat "$E2E_WORK/dpkg.log")"
 [ ! -e "$scratch$deb_tips" ] && [ ! -e "$scratch$deb_autostart" ] || fail "dpkg -P left the conffiles"
 
-echo "package: 8 passed, 0 failed"
+echo "package: 9 passed, 0 failed"
