@@ -74,9 +74,8 @@ QByteArray ToNativeName(const QString &sName)
     QByteArray bytes;
     bytes.reserve(sName.size());
     qsizetype from = 0; // start of the run of plain text not yet encoded
-    const auto flush = [&](qsizetype to) {
-        bytes.append(QStringView(sName).mid(from, to - from).toUtf8());
-    };
+    const auto flush
+        = [&](qsizetype to) { bytes.append(QStringView(sName).mid(from, to - from).toUtf8()); };
     for (qsizetype i = 0; i < sName.size(); ++i) {
         const char16_t unit = sName.at(i).unicode();
         if (QChar::isHighSurrogate(unit) && i + 1 < sName.size()

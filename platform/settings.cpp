@@ -39,10 +39,10 @@ public:
 
     [[noreturn]] void operator()(const QString &sReason) const
     {
-        throw UnhandledError(QStringLiteral("Impossibile salvare l'impostazione \"%1\" "
-                                            "della sezione \"%2\" in \"%3\": %4.")
-                                 .arg(m_key, m_section,
-                                      QDir::toNativeSeparators(DisplayName(m_where)), sReason));
+        throw UnhandledError(
+            QStringLiteral("Impossibile salvare l'impostazione \"%1\" "
+                           "della sezione \"%2\" in \"%3\": %4.")
+                .arg(m_key, m_section, QDir::toNativeSeparators(DisplayName(m_where)), sReason));
     }
 
 private:
@@ -120,10 +120,10 @@ Target Examine(const QString &sFile, QString &sReason)
 QByteArray WithValue(const QByteArray &bytes, QSettings::Format format, const QString &sSection,
                      const QString &sKey, const QString &sValue, const WriteFailure &fail)
 {
+    errno = 0;
     const QTemporaryDir dir;
     if (!dir.isValid())
-        fail(QStringLiteral("impossibile creare una cartella temporanea: %1")
-                 .arg(dir.errorString()));
+        fail(QStringLiteral("impossibile creare una cartella temporanea: %1").arg(Reason(errno)));
     const QString sOld = dir.filePath(QStringLiteral("prima.conf"));
     const QString sNew = dir.filePath(QStringLiteral("dopo.conf"));
     QFile old(sOld);
@@ -174,7 +174,8 @@ void WriteThrough(const QString &sFile, const QByteArray &contents, const WriteF
     if (fd < 0)
         fail(Reason(errno));
     for (qsizetype done = 0; done < contents.size();) {
-        const ssize_t got = ::write(fd, contents.constData() + done, size_t(contents.size() - done));
+        const ssize_t got
+            = ::write(fd, contents.constData() + done, size_t(contents.size() - done));
         if (got < 0 && errno == EINTR)
             continue;
         if (got <= 0) {

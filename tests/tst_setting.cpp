@@ -14,9 +14,9 @@
 #include <QTimer>
 
 #include <atomic>
-#include <cstring>
 #include <chrono>
 #include <condition_variable>
+#include <cstring>
 #include <functional>
 #include <mutex>
 #include <thread>
@@ -59,8 +59,8 @@ private:
     // millisecond may leave alike.
     static QString StoredValue(const QString &sApp)
     {
-        const QString sFile = QSettings(QSettings::NativeFormat, QSettings::UserScope, sApp, sApp)
-                                  .fileName();
+        const QString sFile
+            = QSettings(QSettings::NativeFormat, QSettings::UserScope, sApp, sApp).fileName();
         const QTemporaryDir dir;
         const QString sCopy = dir.filePath(QStringLiteral("copia.conf"));
         if (!QFile::copy(sFile, sCopy))
@@ -440,9 +440,9 @@ void TestSetting::notAFileIsReported_data()
     const QString sFifo = QStringLiteral("è una pipe con nome, non un file");
     QTest::newRow("a link to a named pipe") << true << fifo << sFifo << mode_t(S_IFIFO);
     QTest::newRow("a named pipe") << false << fifo << sFifo << mode_t(S_IFIFO);
-    QTest::newRow("a link to a socket") << true << Make(MakeSocket)
-                                        << QStringLiteral("è un socket, non un file")
-                                        << mode_t(S_IFSOCK);
+    QTest::newRow("a link to a socket")
+        << true << Make(MakeSocket) << QStringLiteral("è un socket, non un file")
+        << mode_t(S_IFSOCK);
     QTest::newRow("a link to a folder")
         << true << folder << QStringLiteral("è una directory") << mode_t(S_IFDIR);
     QTest::newRow("a link to a block device")
@@ -459,7 +459,8 @@ void TestSetting::notAFileIsReported()
     TemporarySettingsStore store;
     const QString sFile = store.fileFor(App());
     QVERIFY(QDir().mkpath(QFileInfo(sFile).absolutePath()));
-    const QString sTarget = bLink ? QDir(store.path()).filePath(QStringLiteral("bersaglio")) : sFile;
+    const QString sTarget
+        = bLink ? QDir(store.path()).filePath(QStringLiteral("bersaglio")) : sFile;
     if (!make(sTarget))
         QSKIP(qPrintable(QStringLiteral("cannot make %1 here (a device node needs root)")
                              .arg(QString::fromLatin1(QTest::currentDataTag()))));
@@ -493,7 +494,8 @@ void TestSetting::readOnlyMalformedFileIsReported()
     CapturedReports reports;
 
     QCOMPARE(RunAndClickTheBox(false), 1);
-    QCOMPARE(reports.texts, QStringList{FailedWriteReport(sFile, QStringLiteral("permesso negato"))});
+    QCOMPARE(reports.texts,
+             QStringList{FailedWriteReport(sFile, QStringLiteral("permesso negato"))});
     QFile file(sFile);
     QVERIFY(file.open(QIODevice::ReadOnly));
     QCOMPARE(file.readAll(), contents);

@@ -384,8 +384,9 @@ void TestTipsText::lineEndScans_data()
     whole("10,000 LFs", QByteArray(10000, '\n'));
     whole("CR LF 5,000 times", QByteArray("\r\n").repeated(5000));
     // The neighbours of CR and LF and their values with the top bit set.
-    whole("near misses", QByteArray("\r\x0C\n\x0B\x0E\r\x0F\n\x8D\x8A\r\x01\n\x01\xFF\r\xFF\n\x0D\x0A")
-                             .repeated(30));
+    whole("near misses",
+          QByteArray("\r\x0C\n\x0B\x0E\r\x0F\n\x8D\x8A\r\x01\n\x01\xFF\r\xFF\n\x0D\x0A")
+              .repeated(30));
     QRandomGenerator random(3);
     QByteArray mixed;
     for (int i = 0; i < 5000; ++i)
@@ -398,8 +399,8 @@ void TestTipsText::lineEndScans_data()
         }
     }
     // An LF straight after a CR that lies before `from` ends no line.
-    QTest::newRow("from just after a CR") << QByteArray("ab\r\ncd\r\n") << qsizetype(3)
-                                          << qsizetype(8);
+    QTest::newRow("from just after a CR")
+        << QByteArray("ab\r\ncd\r\n") << qsizetype(3) << qsizetype(8);
     QTest::newRow("from just after a CR, long")
         << QByteArray("ab\r") + QByteArray("\nxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxx\r\n") << qsizetype(3)
         << qsizetype(39);
@@ -425,7 +426,8 @@ void TestTipsText::lineEndScans()
         QVERIFY2(count(data, from, to, [](qsizetype) {}) == qsizetype(expected.size()), scan);
     };
     using Found = std::function<void(qsizetype)>;
-    check("portable", tips::linescan::Portable<true, Found>, tips::linescan::Portable<false, Found>);
+    check("portable", tips::linescan::Portable<true, Found>,
+          tips::linescan::Portable<false, Found>);
 #if defined(TIPS_HAVE_SSE2_SCAN)
     check("SSE2", tips::linescan::Sse2<true, Found>, tips::linescan::Sse2<false, Found>);
 #endif
@@ -456,8 +458,7 @@ void TestTipsText::tooManyLinesIsReportedInItalian_data()
     QTest::newRow("8-bit in pieces, one more") << many << qsizetype((3 << 20) - 1) << true;
     const QByteArray utf16 = "\xFF\xFE" + Utf16(QString::fromLatin1(lines), true);
     QTest::newRow("UTF-16, as many lines as allowed") << utf16 << qsizetype(1000) << false;
-    QTest::newRow("UTF-16, one more")
-        << utf16 + QByteArray("\n\0", 2) << qsizetype(1000) << true;
+    QTest::newRow("UTF-16, one more") << utf16 + QByteArray("\n\0", 2) << qsizetype(1000) << true;
     QTest::newRow("UTF-16, one more without a terminator")
         << utf16 + QByteArray("x\0", 2) << qsizetype(1000) << true;
 }
@@ -480,9 +481,10 @@ void TestTipsText::tooManyLinesIsReportedInItalian()
         QCOMPARE(count, limit);
         return;
     }
-    QCOMPARE(sMessage, QStringLiteral("Il file dei suggerimenti contiene più di %1 righe: sono "
-                                      "troppe per il programma.")
-                           .arg(QLocale(QLocale::Italian).toString(qlonglong(limit))));
+    QCOMPARE(sMessage,
+             QStringLiteral("Il file dei suggerimenti contiene più di %1 righe: sono "
+                            "troppe per il programma.")
+                 .arg(QLocale(QLocale::Italian).toString(qlonglong(limit))));
     if (limit == 1000)
         QVERIFY(sMessage.contains(QStringLiteral(" 1.000 ")));
 }

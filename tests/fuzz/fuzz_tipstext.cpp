@@ -222,9 +222,8 @@ QString FromUtf16(const uint8_t *data, size_t size, bool bigEndian)
 void CheckScans(const char *data, qsizetype from, qsizetype size)
 {
     std::vector<qsizetype> portable;
-    const auto add = [](std::vector<qsizetype> &ends) {
-        return [&ends](qsizetype i) { ends.push_back(i); };
-    };
+    const auto add
+        = [](std::vector<qsizetype> &ends) { return [&ends](qsizetype i) { ends.push_back(i); }; };
     tips::linescan::Portable<false>(data, from, size, add(portable));
     Check(tips::linescan::Portable<true>(data, from, size, [](qsizetype) {})
               == qsizetype(portable.size()),
