@@ -34,8 +34,10 @@ open_program "$E2E_WORK/bare/suggerimento"
 key Escape
 expect_exit 0
 
-# check FOLDER NAME STORE: the program as NAME in FOLDER shows the tip, and
-# a click stores "0" in STORE/STORE.conf, the only file written.
+# check FOLDER NAME STORE [replace]: the program as NAME in FOLDER shows the
+# tip, and a click stores "0" in STORE/STORE.conf, the only file written.
+# With "replace", the executable is replaced by a copy before the click, as
+# an upgrade replaces it while it runs.
 check() {
     local folder="$E2E_WORK/rows/$1" name=$2 store="$XDG_CONFIG_HOME/$3/$3.conf"
     install_program "$EXE" "$folder" "$name"
@@ -43,6 +45,10 @@ check() {
     rm -rf "$XDG_CONFIG_HOME"
     open_program "$folder/$name"
     [ "$(wait_settled)" = "$shown" ] || fail "$folder/$name does not show the tip beside it"
+    if [ "${4:-}" = replace ]; then
+        rm "$folder/$name"
+        cp "$EXE" "$folder/$name"
+    fi
     eval "$(xdotool getwindowgeometry --shell "$WINDOW")"
     xdotool mousemove --window "$WINDOW" $((20 * WIDTH / 361)) $((206 * HEIGHT / 219)) click 1
     stored() { grep -qx 'Show%20Tips%20at%20Startup=0' "$store" 2>/dev/null; }
@@ -71,4 +77,7 @@ check strumenti $'caff\xe8' "caff$replacement"
 echo "-- .exe is a Windows ending: here it is part of the name"
 check win consiglio.exe consiglio.exe
 
-echo "names: 8 passed, 0 failed"
+echo "-- an executable replaced while it runs keeps its name"
+check upgrade suggerimento suggerimento replace
+
+echo "names: 9 passed, 0 failed"
