@@ -46,7 +46,8 @@ private slots:
     void failedWriteIsReported_data();
     void failedWriteIsReported();
 #if defined(Q_OS_UNIX)
-    void deviceIsWrittenThrough();
+    void linksAreWrittenThrough_data();
+    void linksAreWrittenThrough();
     void notAFileIsReported_data();
     void notAFileIsReported();
     void readOnlyMalformedFileIsReported();
@@ -401,26 +402,43 @@ bool MakeSocket(const QString &sPath)
 
 } // namespace
 
-// The settings file is a link to a character device, the way some throw
-// their settings away (suggerimento.conf -> /dev/null): the value goes into
-// the device, and the device stays one. The node is the test's own, made
-// beside the store, so that nothing of the system's is at stake.
-void TestSetting::deviceIsWrittenThrough()
+// The settings file is a link, and stays one. To a regular file: that file
+// gets the value. To a character device, the way some throw their settings
+// away (suggerimento.conf -> /dev/null): the value goes into the device, and
+// the device stays one. The node is the test's own, made beside the store,
+// so that nothing of the system's is at stake.
+void TestSetting::linksAreWrittenThrough_data()
 {
+    QTest::addColumn<bool>("bDevice");
+    QTest::newRow("a link to a regular file") << false;
+    QTest::newRow("a link to a character device") << true;
+}
+
+void TestSetting::linksAreWrittenThrough()
+{
+    QFETCH(bool, bDevice);
     TemporarySettingsStore store;
-    const QString sNode = QDir(store.path()).filePath(QStringLiteral("nulla"));
-    if (!MakeNode(sNode, S_IFCHR, makedev(1, 3)))
+    const QString sTarget = QDir(store.path()).filePath(QStringLiteral("altrove.conf"));
+    if (bDevice && !MakeNode(sTarget, S_IFCHR, makedev(1, 3)))
         QSKIP("mknod needs root (CAP_MKNOD); the suite runs as root in CI");
+    if (!bDevice)
+        QVERIFY(WriteFile(sTarget, "[Altro]\nchiave=valore\n"));
     const QString sFile = store.fileFor(App());
     QVERIFY(QDir().mkpath(QFileInfo(sFile).absolutePath()));
-    QVERIFY(QFile::link(sNode, sFile));
+    QVERIFY(QFile::link(sTarget, sFile));
     CapturedReports reports;
 
     QCOMPARE(RunAndClickTheBox(true), 0);
     QCOMPARE(reports.texts, QStringList());
-    QCOMPARE(FileType(sNode), mode_t(S_IFCHR));
     QCOMPARE(FileType(sFile), mode_t(S_IFLNK));
-    QCOMPARE(QFileInfo(sFile).symLinkTarget(), sNode);
+    QCOMPARE(QFileInfo(sFile).symLinkTarget(), sTarget);
+    QCOMPARE(FileType(sTarget), bDevice ? mode_t(S_IFCHR) : mode_t(S_IFREG));
+    if (!bDevice) {
+        QFile file(sTarget);
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        QCOMPARE(file.readAll(),
+                 QByteArray("[Altro]\nchiave=valore\n\n[Options]\nShow%20Tips%20at%20Startup=0\n"));
+    }
 }
 
 // Whatever else lies where the settings file should be is left as it is,
