@@ -2,13 +2,13 @@
 #include "launch.h"
 
 #include "platform/executable.h"
+#include "platform/filenames.h"
 #include "platform/settingsstore.h"
 #include "platform/systemreason.h"
 #include "showtips.h"
 
 #include <QCoreApplication>
 #include <QDir>
-#include <QFile>
 
 #include <cerrno>
 #include <cstdio>
@@ -27,7 +27,7 @@ namespace {
 void ReportNotStarted(const QString &sProgram, const QString &sReason)
 {
     const QString sText = QStringLiteral("Impossibile avviare \"%1\": %2.\n")
-                              .arg(QDir::toNativeSeparators(sProgram), sReason);
+                              .arg(QDir::toNativeSeparators(platform::DisplayName(sProgram)), sReason);
     std::fputs(sText.toLocal8Bit().constData(), stderr);
 }
 
@@ -55,8 +55,9 @@ int StartProgram(const QString &sProgram)
     return process.exitCode();
 #else
     // execv, not execvp: the path is used as it is, never looked up on the
-    // PATH, and no shell reads it.
-    const QByteArray path = QFile::encodeName(sProgram);
+    // PATH, and no shell reads it; its bytes are the folder's own, whatever
+    // they are.
+    const QByteArray path = platform::ToNativeName(sProgram);
     char *const argv[] = {const_cast<char *>(path.constData()), nullptr};
     execv(path.constData(), argv);
     const int error = errno;
