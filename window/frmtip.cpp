@@ -235,6 +235,10 @@ void frmTip::DisplayCurrentTip()
     if (colTips.Count() <= 0)
         return;
     lblTipText->setText(colTips.Item(lTipIndex));
+    // Every draw is spoken, the same tip drawn again too: a user who cannot
+    // see the window hears that "Successivo" did its work.
+    if (isVisible())
+        tipAnnouncer.Announce(lblTipText->text());
 }
 
 void frmTip::cmdNextTip_Click()

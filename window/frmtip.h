@@ -3,6 +3,7 @@
 
 #include "platform/random.h"
 #include "tips/tiplist.h"
+#include "window/tipannouncer.h"
 
 #include <QDialog>
 #include <QString>
@@ -63,4 +64,7 @@ private:
     qint32 lTipIndex = 0;
     int lBulbSize = 32;
     platform::Random rnd;
+    // A new tip is spoken wherever the focus is; the first one is read with
+    // the window as it opens.
+    TipAnnouncer tipAnnouncer;
 };
