@@ -111,29 +111,25 @@ void TestAnnounce::announcementOf_data()
     // 71 words of 7 characters: 497, the last a blank.
     const QString words = word.repeated(71);
     QTest::newRow("empty") << QString() << QString();
-    QTest::newRow("short") << QStringLiteral("Un suggerimento.") << QStringLiteral("Un suggerimento.");
+    QTest::newRow("short") << QStringLiteral("Un suggerimento.")
+                           << QStringLiteral("Un suggerimento.");
     const QString exactly = words + QStringLiteral("fin");
     QTest::newRow("at the cap, whole") << exactly << exactly;
     QTest::newRow("past the cap, cut at the last blank")
-        << words + QStringLiteral("fine")
-        << words.left(words.size() - 1) + ellipsis;
+        << words + QStringLiteral("fine") << words.left(words.size() - 1) + ellipsis;
     QTest::newRow("blank right at the cap")
         << words + QStringLiteral("fin altro") << words + QStringLiteral("fin") + ellipsis;
-    QTest::newRow("blanks before the cut go")
-        << word.repeated(70) + QStringLiteral("       oltre")
-        << word.repeated(70).trimmed() + ellipsis;
-    QTest::newRow("a line end is a blank")
-        << word.repeated(60) + QStringLiteral("fine\r\n") + QString(100, u'x')
-        << word.repeated(60) + QStringLiteral("fine") + ellipsis;
+    QTest::newRow("blanks before the cut go") << word.repeated(70) + QStringLiteral("       oltre")
+                                              << word.repeated(70).trimmed() + ellipsis;
+    QTest::newRow("a line end is a blank") << word.repeated(60) + QStringLiteral("fine\r\n")
+            + QString(100, u'x') << word.repeated(60) + QStringLiteral("fine") + ellipsis;
     QTest::newRow("one long word, cut at the cap")
         << QString(600, u'a') << QString(500, u'a') + ellipsis;
-    QTest::newRow("a blank only early on is not used")
-        << QStringLiteral("a ") + QString(600, u'b')
-        << QStringLiteral("a ") + QString(498, u'b') + ellipsis;
+    QTest::newRow("a blank only early on is not used") << QStringLiteral("a ")
+            + QString(600, u'b') << QStringLiteral("a ") + QString(498, u'b') + ellipsis;
     // U+1F4A1 is two UTF-16 units: the cap falls between them.
     const QString bulbs = QString(499, u'c') + QString::fromUtf8("\U0001F4A1").repeated(10);
-    QTest::newRow("never inside a character")
-        << bulbs << QString(499, u'c') + ellipsis;
+    QTest::newRow("never inside a character") << bulbs << QString(499, u'c') + ellipsis;
 }
 
 void TestAnnounce::announcementOf()
@@ -150,11 +146,9 @@ void TestAnnounce::drawIsAnnounced_data()
     QTest::addColumn<std::function<void(QWidget *)>>("draw");
     QTest::addColumn<QString>("focus");
 
-    QTest::newRow("click on Successivo")
-        << std::function<void(QWidget *)>([](QWidget *form) {
-               QTest::mouseClick(Control<QPushButton>(*form, "cmdNextTip"), Qt::LeftButton);
-           })
-        << "cmdNextTip";
+    QTest::newRow("click on Successivo") << std::function<void(QWidget *)>([](QWidget *form) {
+        QTest::mouseClick(Control<QPushButton>(*form, "cmdNextTip"), Qt::LeftButton);
+    }) << "cmdNextTip";
     // Alt+S draws without moving the focus from OK.
     QTest::newRow("Alt+S") << std::function<void(QWidget *)>([](QWidget *form) {
         QTest::keyClick(form, Qt::Key_S, Qt::AltModifier);

@@ -627,11 +627,11 @@ void TestFrmTip::qtTextsAreItalian()
         QApplication::sendEvent(bar, &event);
     });
     QCOMPARE(RunTipWindow(), 0);
-    QCOMPARE(entries,
-             QStringList({QStringLiteral("Scorri qui"), QStringLiteral("Cima"),
-                          QStringLiteral("Fondo"), QStringLiteral("Pagina su"),
-                          QStringLiteral("Pagina giù"), QStringLiteral("Scorri in alto"),
-                          QStringLiteral("Scorri in basso")}));
+    QCOMPARE(
+        entries,
+        QStringList({QStringLiteral("Scorri qui"), QStringLiteral("Cima"), QStringLiteral("Fondo"),
+                     QStringLiteral("Pagina su"), QStringLiteral("Pagina giù"),
+                     QStringLiteral("Scorri in alto"), QStringLiteral("Scorri in basso")}));
 }
 
 void TestFrmTip::unreadableTipsFileIsReported()

@@ -6,11 +6,13 @@
 #include "window/tipannouncer.h"
 
 #include <QDialog>
+#include <QMargins>
 #include <QString>
 
 class QCheckBox;
 class QLabel;
 class QPushButton;
+class QScreen;
 class TipView;
 
 // The program's only window. It is a dialog for the keyboard behaviour that
@@ -47,9 +49,12 @@ private:
     void cmdNextTip_Click();
     void chkLoadTipsAtStartup_Click();
     void PickRandomTip();
-    // Scales the design to the current font: the window, every control and
-    // the bulb (designscale.h).
-    void LayOutForFont();
+    // Scales the design to the current font, within the room the window has
+    // on its screen: the window, every control and the bulb (designscale.h).
+    void LayOutForFontAndScreen();
+    // Moves the window back within its screen's available area where it
+    // passes its edge.
+    void KeepOnScreen();
     // Draws the bulb at its size for the screen's device pixels.
     void ShowBulb();
 
@@ -63,6 +68,11 @@ private:
     tips::TipList colTips;
     qint32 lTipIndex = 0;
     int lBulbSize = 32;
+    // The window's frame, as far as it is known, and the screen whose room
+    // the layout was made for.
+    QMargins frame;
+    QScreen *roomScreen = nullptr;
+    QMetaObject::Connection roomChanged;
     platform::Random rnd;
     // A new tip is spoken wherever the focus is; the first one is read with
     // the window as it opens.
