@@ -9,7 +9,8 @@ cd "$(dirname "$0")"
 
 BUILD_PACKAGES=(cmake make g++ qt6-base-dev libgl-dev qt6-translations-l10n)
 TEST_PACKAGES=(xvfb xauth xdotool x11-apps openbox wmctrl inotify-tools desktop-file-utils
-    dpkg-dev file lintian appstream man-db clang libclang-rt-14-dev util-linux fonts-dejavu-core)
+    dpkg-dev file lintian appstream man-db clang libclang-rt-14-dev util-linux fonts-dejavu-core
+    dbus at-spi2-core)
 
 install_missing() {
     local missing=() package
