@@ -171,13 +171,15 @@ void frmTip::KeepOnScreen()
 {
     if (!isVisible() || !roomScreen)
         return;
-    const QRect area = roomScreen->availableGeometry();
-    const QRect outer = geometry().marginsAdded(frame);
-    QPoint to = outer.topLeft();
-    to.setX(qMax(area.left(), qMin(to.x(), area.right() + 1 - outer.width())));
-    to.setY(qMax(area.top(), qMin(to.y(), area.bottom() + 1 - outer.height())));
-    if (to != outer.topLeft())
-        move(to);
+    // Worked out for the client area: where the frame has just become known,
+    // Qt may not yet place the frame by it.
+    const QRect area = roomScreen->availableGeometry().marginsRemoved(frame);
+    const QRect client = geometry();
+    QPoint to = client.topLeft();
+    to.setX(qMax(area.left(), qMin(to.x(), area.right() + 1 - client.width())));
+    to.setY(qMax(area.top(), qMin(to.y(), area.bottom() + 1 - client.height())));
+    if (to != client.topLeft())
+        setGeometry(QRect(to, client.size()));
 }
 
 void frmTip::ShowBulb()
@@ -194,10 +196,12 @@ bool frmTip::event(QEvent *event)
 {
     const bool handled = QDialog::event(event);
     switch (event->type()) {
-    // Once the window is on the screen, and under a window manager framed,
-    // the frame is known: the room it leaves may be less.
+    // Once the window is on the screen, and under a window manager framed
+    // (by the time the window is active, though it may not have moved), the
+    // frame is known: the room it leaves may be less.
     case QEvent::Show:
     case QEvent::Move:
+    case QEvent::WindowActivate:
         if (windowHandle() && windowHandle()->frameMargins() != frame
             && !windowHandle()->frameMargins().isNull())
             LayOutForFontAndScreen();
