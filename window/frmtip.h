@@ -7,12 +7,13 @@
 
 #include <QDialog>
 #include <QMargins>
+#include <QPointer>
+#include <QScreen>
 #include <QString>
 
 class QCheckBox;
 class QLabel;
 class QPushButton;
-class QScreen;
 class TipView;
 
 // The program's only window. It is a dialog for the keyboard behaviour that
@@ -71,7 +72,7 @@ private:
     // The window's frame, as far as it is known, and the screen whose room
     // the layout was made for.
     QMargins frame;
-    QScreen *roomScreen = nullptr;
+    QPointer<QScreen> roomScreen;
     QMetaObject::Connection roomChanged;
     platform::Random rnd;
     // A new tip is spoken wherever the focus is; the first one is read with
