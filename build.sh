@@ -9,9 +9,10 @@ cd "$(dirname "$0")"
 
 # What the program needs to build; what only its tests need (which a plain
 # configuration leaves out, saying so, where they are missing).
-BUILD_PACKAGES=(cmake make g++ qt6-base-dev libgl-dev)
+BUILD_PACKAGES=(cmake make g++ qt6-base-dev libgl-dev qt6-translations-l10n)
 TEST_PACKAGES=(xvfb xauth xdotool x11-apps openbox wmctrl inotify-tools desktop-file-utils
-    dpkg-dev file lintian appstream man-db clang libclang-rt-14-dev util-linux fonts-dejavu-core)
+    dpkg-dev file lintian appstream man-db clang libclang-rt-14-dev util-linux fonts-dejavu-core
+    dbus-daemon dbus-bin at-spi2-core)
 
 install_missing() {
     local missing=() package

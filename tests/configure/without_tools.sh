@@ -44,15 +44,16 @@ while IFS= read -r program; do
     covered=$((covered + 1))
 done < <(for package in "${TEST_PACKAGES[@]}"; do
     dpkg-query -L "$package" 2>/dev/null || true
-done | grep -E '/s?bin/[^/]+$' | while IFS= read -r file; do
+done | grep -E '/(s?bin|libexec)/[^/]+$' | while IFS= read -r file; do
     [ -f "$file" ] && [ -x "$file" ] && realpath "$file"
 done | LC_ALL=C sort -u)
 [ "$covered" -gt 0 ] || fail "none of the test packages is installed: nothing to cover"
 echo "   $covered programs"
 
-# Where find_program looks on Linux: the PATH and the usual folders.
+# Where find_program looks on Linux: the PATH and the usual folders, and
+# the folder of programs that are not for the PATH.
 IFS=: read -r -a folders <<<"$PATH"
-folders+=(/usr/local/sbin /usr/local/bin /usr/sbin /usr/bin /sbin /bin)
+folders+=(/usr/local/sbin /usr/local/bin /usr/sbin /usr/bin /sbin /bin /usr/libexec)
 declare -A packages=()
 for entry in "${TOOLS[@]}"; do
     tool=${entry%%=*}
