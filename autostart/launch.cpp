@@ -26,8 +26,9 @@ namespace {
 
 void ReportNotStarted(const QString &sProgram, const QString &sReason)
 {
-    const QString sText = QStringLiteral("Impossibile avviare \"%1\": %2.\n")
-                              .arg(QDir::toNativeSeparators(platform::DisplayName(sProgram)), sReason);
+    const QString sText
+        = QStringLiteral("Impossibile avviare \"%1\": %2.\n")
+              .arg(QDir::toNativeSeparators(platform::DisplayName(sProgram)), sReason);
     std::fputs(sText.toLocal8Bit().constData(), stderr);
 }
 
