@@ -5,6 +5,7 @@
 #include "autostart/showtips.h"
 #include "platform/settings.h"
 #include "platform/settingsstore.h"
+#include "storefixture.h"
 
 #include <QDateTime>
 #include <QDir>
@@ -22,34 +23,6 @@
 Q_DECLARE_METATYPE(QSettings::Status)
 
 namespace {
-
-// The user's native store in a fresh temporary folder, as the window's
-// tests have it, without their widgets.
-class TemporaryStore
-{
-public:
-    TemporaryStore()
-    {
-        QStandardPaths::setTestModeEnabled(true);
-        QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, m_dir.path());
-    }
-    ~TemporaryStore()
-    {
-        QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope,
-                           QDir::temp().filePath(QStringLiteral("suggerimento-tests-no-store")));
-    }
-    TemporaryStore(const TemporaryStore &) = delete;
-    TemporaryStore &operator=(const TemporaryStore &) = delete;
-
-    QString path() const { return m_dir.path(); }
-    QString fileFor(const QString &sApp) const
-    {
-        return m_dir.filePath(sApp + QLatin1Char('/') + sApp + QStringLiteral(".conf"));
-    }
-
-private:
-    QTemporaryDir m_dir;
-};
 
 // Every entry under sFolder with its kind, size, time and bytes.
 QStringList Listing(const QString &sFolder)
@@ -161,7 +134,7 @@ void TestAutostart::storeIsReadNotWritten()
     QFETCH(QByteArray, contents);
     QFETCH(bool, bFolder);
     QFETCH(bool, bShow);
-    const TemporaryStore store;
+    const TemporarySettingsStore store;
     const QString sApp = QStringLiteral("suggerimento");
     const QString sFile = store.fileFor(sApp);
     if (bFolder)
@@ -182,7 +155,7 @@ void TestAutostart::unreadableStoreShowsTips()
 #else
     QSKIP("permissions as Unix has them");
 #endif
-    const TemporaryStore store;
+    const TemporarySettingsStore store;
     const QString sApp = QStringLiteral("suggerimento");
     QVERIFY(WriteFile(store.fileFor(sApp), "[Options]\nShow%20Tips%20at%20Startup=0\n"));
     QVERIFY(QFile::setPermissions(store.fileFor(sApp), QFileDevice::WriteOwner));
@@ -207,7 +180,7 @@ void TestAutostart::readsWhatTheWindowWrites()
 {
     QFETCH(QString, value);
     QFETCH(bool, bShow);
-    const TemporaryStore store;
+    const TemporarySettingsStore store;
     const QString sProgram = QStringLiteral("/usr/lib/suggerimento/suggerimento");
     platform::WriteSetting(platform::ProgramName(sProgram), platform::ShowTipsSection(),
                            platform::ShowTipsKey(), value);

@@ -6,6 +6,7 @@
 // nothing.
 
 #include "fixtures.h"
+#include "pipewatchdog.h"
 #include "platform/executable.h"
 #include "platform/filenames.h"
 #include "platform/files.h"
@@ -24,11 +25,8 @@
 #include <QTimer>
 
 #include <atomic>
-#include <chrono>
-#include <condition_variable>
 #include <fcntl.h>
 #include <functional>
-#include <mutex>
 #include <sys/stat.h>
 #include <thread>
 #include <unistd.h>
@@ -66,47 +64,6 @@ QStringList StoreContents(const TemporarySettingsStore &store)
 {
     return QDir(store.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot);
 }
-
-// Opens the write end of a pipe when the test has not finished within its
-// deadline: a reader that opened the pipe then gets its end of file, and the
-// test fails on fired() instead of hanging until the suite's time-out.
-class PipeWatchdog
-{
-public:
-    explicit PipeWatchdog(const QString &sPath)
-        : m_path(QFile::encodeName(sPath))
-        , m_thread([this] {
-            std::unique_lock<std::mutex> lock(m_mutex);
-            if (m_cv.wait_for(lock, std::chrono::seconds(20), [this] { return m_finished; }))
-                return;
-            m_fired = true;
-            const int fd = ::open(m_path.constData(), O_WRONLY);
-            if (fd >= 0)
-                ::close(fd);
-        })
-    { }
-    ~PipeWatchdog()
-    {
-        {
-            std::lock_guard<std::mutex> lock(m_mutex);
-            m_finished = true;
-        }
-        m_cv.notify_all();
-        m_thread.join();
-    }
-    PipeWatchdog(const PipeWatchdog &) = delete;
-    PipeWatchdog &operator=(const PipeWatchdog &) = delete;
-
-    bool fired() const { return m_fired; }
-
-private:
-    QByteArray m_path;
-    std::mutex m_mutex;
-    std::condition_variable m_cv;
-    bool m_finished = false;
-    std::atomic<bool> m_fired{false};
-    std::thread m_thread;
-};
 
 } // namespace
 
@@ -242,7 +199,7 @@ void TestHardInputs::notARegularFile()
     QFETCH(std::function<bool(const QString &)>, make);
     const QString sPath = TipsFileBesideExecutable::path();
     QVERIFY(make(sPath));
-    PipeWatchdog watchdog(sPath);
+    PipeWatchdog watchdog(sPath, PipeWatchdog::Waiter::Reader);
     TemporarySettingsStore store;
     CapturedReports reports;
 

@@ -3,6 +3,7 @@
 // cannot be stored.
 
 #include "fixtures.h"
+#include "pipewatchdog.h"
 #include "platform/filenames.h"
 #include "platform/settingsstore.h"
 #include "window/frmtip.h"
@@ -13,13 +14,8 @@
 #include <QPushButton>
 #include <QTimer>
 
-#include <atomic>
-#include <chrono>
-#include <condition_variable>
 #include <cstring>
 #include <functional>
-#include <mutex>
-#include <thread>
 
 #if defined(Q_OS_UNIX)
 #include <fcntl.h>
@@ -331,48 +327,6 @@ QString FailedWriteReport(const QString &sFile, const QString &sReason)
               .arg(sFile, sReason);
 }
 
-// Opens the pipe at sPath for reading and writing when the test has not
-// finished within its deadline: anything that waits to open it then goes
-// on, and the test fails on fired() instead of hanging.
-class PipeWatchdog
-{
-public:
-    explicit PipeWatchdog(const QString &sPath)
-        : m_path(QFile::encodeName(sPath))
-        , m_thread([this] {
-            std::unique_lock<std::mutex> lock(m_mutex);
-            if (m_cv.wait_for(lock, std::chrono::seconds(20), [this] { return m_finished; }))
-                return;
-            m_fired = true;
-            m_fd = ::open(m_path.constData(), O_RDWR | O_NONBLOCK);
-        })
-    { }
-    ~PipeWatchdog()
-    {
-        {
-            std::lock_guard<std::mutex> lock(m_mutex);
-            m_finished = true;
-        }
-        m_cv.notify_all();
-        m_thread.join();
-        if (m_fd >= 0)
-            ::close(m_fd);
-    }
-    PipeWatchdog(const PipeWatchdog &) = delete;
-    PipeWatchdog &operator=(const PipeWatchdog &) = delete;
-
-    bool fired() const { return m_fired; }
-
-private:
-    QByteArray m_path;
-    std::mutex m_mutex;
-    std::condition_variable m_cv;
-    bool m_finished = false;
-    std::atomic<bool> m_fired{false};
-    int m_fd = -1;
-    std::thread m_thread;
-};
-
 mode_t FileType(const QString &sPath)
 {
     struct stat info;
@@ -484,7 +438,7 @@ void TestSetting::notAFileIsReported()
                              .arg(QString::fromLatin1(QTest::currentDataTag()))));
     if (bLink)
         QVERIFY(QFile::link(sTarget, sFile));
-    PipeWatchdog watchdog(sTarget);
+    PipeWatchdog watchdog(sTarget, PipeWatchdog::Waiter::Writer);
     CapturedReports reports;
 
     QCOMPARE(RunAndClickTheBox(false), 1);
