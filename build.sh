@@ -7,9 +7,12 @@
 set -euo pipefail
 cd "$(dirname "$0")"
 
-BUILD_PACKAGES=(cmake make g++ qt6-base-dev libgl-dev)
+# What the program needs to build; what only its tests need (which a plain
+# configuration leaves out, saying so, where they are missing).
+BUILD_PACKAGES=(cmake make g++ qt6-base-dev libgl-dev qt6-translations-l10n)
 TEST_PACKAGES=(xvfb xauth xdotool x11-apps openbox wmctrl inotify-tools desktop-file-utils
-    dpkg-dev file lintian appstream man-db clang libclang-rt-14-dev util-linux fonts-dejavu-core)
+    dpkg-dev file lintian appstream man-db clang libclang-rt-14-dev util-linux fonts-dejavu-core
+    dbus-daemon dbus-bin at-spi2-core)
 
 install_missing() {
     local missing=() package
@@ -48,18 +51,26 @@ fuzz() {
     grep -E '^#[0-9]+[[:space:]]+DONE|^stat::' build-fuzz/fuzz.log
 }
 
+# Every test, asked for by name: a missing tool stops the configuration
+# instead of leaving its tests out, and nothing an earlier configuration of
+# the same folder cached makes the suite smaller.
+SUITE=(-DBUILD_TESTING=ON -DSUGGERIMENTO_E2E=ON -DSUGGERIMENTO_INSTALL_TEST=ON
+    -DSUGGERIMENTO_FUZZ=OFF -DSUGGERIMENTO_WERROR=ON)
+
 case "${1:-}" in
 run)
+    # The tests whose tools are missing are left out, even where an earlier
+    # ./build.sh test asked for them in the same folder.
     install_missing "${BUILD_PACKAGES[@]}"
-    build build
+    build build -DSUGGERIMENTO_E2E=AUTO -DSUGGERIMENTO_INSTALL_TEST=AUTO
     exec build/suggerimento
     ;;
 test)
     install_missing "${BUILD_PACKAGES[@]}" "${TEST_PACKAGES[@]}"
-    build build -DSUGGERIMENTO_WERROR=ON
+    build build "${SUITE[@]}" -DSUGGERIMENTO_SANITIZE=OFF
     ctest --test-dir build --output-on-failure --parallel "$(nproc)"
     # The whole suite again, every target under ASan and UBSan.
-    build build-sanitize -DSUGGERIMENTO_WERROR=ON -DSUGGERIMENTO_SANITIZE=ON
+    build build-sanitize "${SUITE[@]}" -DSUGGERIMENTO_SANITIZE=ON
     ctest --test-dir build-sanitize --output-on-failure --parallel "$(nproc)"
     fuzz
     ;;

@@ -1,22 +1,74 @@
 // SPDX-License-Identifier: MIT
 #include "executable.h"
 
+#include "filenames.h"
 #include "settingsstore.h"
 
+#include <QByteArray>
 #include <QCoreApplication>
 #include <QDir>
-#include <QFileInfo>
+
+#if defined(Q_OS_LINUX)
+#include <sys/stat.h>
+#include <unistd.h>
+#endif
 
 namespace platform {
 
+namespace {
+
+#if defined(Q_OS_LINUX)
+// What the link at sLink points to, byte for byte; empty when it cannot be
+// read.
+QByteArray ReadLink(const char *sLink)
+{
+    QByteArray target(256, Qt::Uninitialized);
+    for (;;) {
+        const ssize_t got = ::readlink(sLink, target.data(), size_t(target.size()));
+        if (got < 0)
+            return {};
+        if (got < target.size()) {
+            target.truncate(got);
+            return target;
+        }
+        target.resize(target.size() * 2); // it may not fit: ask again
+    }
+}
+#endif
+
+} // namespace
+
+QString ExecutableFile()
+{
+#if defined(Q_OS_LINUX)
+    QByteArray path = ReadLink("/proc/self/exe");
+    // An executable replaced while it runs (an upgrade) is shown with this
+    // mark; its folder and name are still those it was started from.
+    const QByteArray deleted(" (deleted)");
+    struct stat info;
+    if (path.endsWith(deleted) && ::lstat(path.constData(), &info) != 0)
+        path.chop(deleted.size());
+    if (path.startsWith('/'))
+        return FromNativeName(path);
+#endif
+    return QCoreApplication::applicationFilePath();
+}
+
 QString ExecutableFolder()
 {
+#if defined(Q_OS_WIN)
     return QDir::toNativeSeparators(QCoreApplication::applicationDirPath());
+#else
+    const QString sFile = ExecutableFile();
+    const qsizetype slash = sFile.lastIndexOf(QLatin1Char('/'));
+    // The root keeps its one slash, as Qt gives it.
+    return slash > 0 ? sFile.left(slash) : sFile.left(slash + 1);
+#endif
 }
 
 QString ExecutableName()
 {
-    return ProgramName(QCoreApplication::applicationFilePath());
+    return ProgramName(ExecutableFile());
 }
 
 QChar PathSeparator()

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "files.h"
 
+#include "filenames.h"
 #include "parallel.h"
 #include "systemreason.h"
 #include "unhandlederror.h"
@@ -17,6 +18,8 @@
 #include <sys/mman.h>
 #endif
 #if defined(Q_OS_UNIX)
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 #endif
 
@@ -27,7 +30,35 @@ namespace {
 [[noreturn]] void ThrowFileError(const QString &sWhat, const QString &sPath, const QString &sReason)
 {
     throw UnhandledError(QStringLiteral("%1 il file \"%2\": %3.")
-                             .arg(sWhat, QDir::toNativeSeparators(sPath), sReason));
+                             .arg(sWhat, QDir::toNativeSeparators(DisplayName(sPath)), sReason));
+}
+
+// Opens sPath for reading. On Unix the path's own bytes reach the system
+// (see filenames.h), since QFile would encode the name as text first.
+void OpenForReading(QFile &file, const QString &sPath)
+{
+#if defined(Q_OS_UNIX)
+    const int fd = ::open(ToNativeName(sPath).constData(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) {
+        const int error = errno;
+        ThrowFileError(QStringLiteral("Impossibile aprire"), sPath,
+                       SystemReason(error, qt_error_string(error)));
+    }
+    if (!file.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
+        ::close(fd);
+        ThrowFileError(QStringLiteral("Impossibile aprire"), sPath, file.errorString());
+    }
+#else
+    file.setFileName(sPath);
+    // QFile keeps only its own wording of a failure; the failed call's errno
+    // is still set when it returns, and gives the reason in Italian.
+    errno = 0;
+    if (!file.open(QIODevice::ReadOnly)) {
+        const int error = errno;
+        ThrowFileError(QStringLiteral("Impossibile aprire"), sPath,
+                       SystemReason(error, file.errorString()));
+    }
+#endif
 }
 
 // Linux gives a fresh buffer its memory one 4 KiB page at a time, as the
@@ -94,21 +125,20 @@ bool ReadAllInParallel(QFile &file, QByteArray &bytes, qint64 size)
 
 bool FileExists(const QString &sPath)
 {
-    // QFileInfo follows links and reports only S_ISREG as a file.
+#if defined(Q_OS_UNIX)
+    // stat() follows links, as the open will.
+    struct stat info;
+    return ::stat(ToNativeName(sPath).constData(), &info) == 0 && S_ISREG(info.st_mode);
+#else
+    // QFileInfo follows links and reports only a regular file as a file.
     return QFileInfo(sPath).isFile();
+#endif
 }
 
 QByteArray ReadWholeFile(const QString &sPath)
 {
-    QFile file(sPath);
-    // QFile keeps only its own wording of a failure; the failed call's errno
-    // is still set when it returns, and gives the reason in Italian.
-    errno = 0;
-    if (!file.open(QIODevice::ReadOnly)) {
-        const int error = errno;
-        ThrowFileError(QStringLiteral("Impossibile aprire"), sPath,
-                       SystemReason(error, file.errorString()));
-    }
+    QFile file;
+    OpenForReading(file, sPath);
 
     // QIODevice::readAll() may grow its buffer past the file's size while it
     // probes for more data; reading into an exact buffer keeps one copy.

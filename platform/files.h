@@ -6,6 +6,9 @@
 
 namespace platform {
 
+// A path here is carried as filenames.h says, so ExecutableFolder()'s may be
+// given as it is; on Unix its bytes reach the system unchanged.
+
 // True when sPath names a regular file, also through a symbolic link.
 // Directories, devices, pipes and sockets do not count: a tips file must be
 // something that can be read to its end without blocking.

@@ -1,13 +1,27 @@
 // SPDX-License-Identifier: MIT
 #include "settingsstore.h"
 
-#include <QFileInfo>
+#include "filenames.h"
+
+#include <algorithm>
 
 namespace platform {
 
 QString ProgramName(const QString &sExecutableFile)
 {
-    return QFileInfo(sExecutableFile).completeBaseName();
+#if defined(Q_OS_WIN)
+    const qsizetype cut = std::max(sExecutableFile.lastIndexOf(QLatin1Char('/')),
+                                   sExecutableFile.lastIndexOf(QLatin1Char('\\')));
+#else
+    const qsizetype cut = sExecutableFile.lastIndexOf(QLatin1Char('/'));
+#endif
+    QString sName = DisplayName(sExecutableFile.mid(cut + 1));
+#if defined(Q_OS_WIN)
+    const QLatin1String exe(".exe");
+    if (sName.size() > exe.size() && sName.endsWith(exe, Qt::CaseInsensitive))
+        sName.chop(exe.size());
+#endif
+    return sName;
 }
 
 std::unique_ptr<QSettings> OpenSettingsStore(const QString &sApp)

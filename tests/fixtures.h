@@ -3,6 +3,7 @@
 #pragma once
 
 #include "platform/report.h"
+#include "storefixture.h"
 
 #include <QApplication>
 #include <QCoreApplication>
@@ -10,10 +11,7 @@
 #include <QFile>
 #include <QFont>
 #include <QFontInfo>
-#include <QSettings>
-#include <QStandardPaths>
 #include <QStringList>
-#include <QTemporaryDir>
 #include <QTest>
 #include <QWidget>
 
@@ -32,35 +30,6 @@ public:
 
 private:
     platform::ErrorPresenter m_previous;
-};
-
-// Points the user's native settings store at a fresh temporary folder.
-class TemporarySettingsStore
-{
-public:
-    TemporarySettingsStore()
-    {
-        QStandardPaths::setTestModeEnabled(true);
-        QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, m_dir.path());
-    }
-    ~TemporarySettingsStore()
-    {
-        // Leave no path to a removed folder behind for a later test.
-        QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope,
-                           QDir::temp().filePath(QStringLiteral("suggerimento-tests-no-store")));
-    }
-    TemporarySettingsStore(const TemporarySettingsStore &) = delete;
-    TemporarySettingsStore &operator=(const TemporarySettingsStore &) = delete;
-
-    QString path() const { return m_dir.path(); }
-    // Where the program's value lands for an executable named sApp.
-    QString fileFor(const QString &sApp) const
-    {
-        return m_dir.filePath(sApp + QLatin1Char('/') + sApp + QStringLiteral(".conf"));
-    }
-
-private:
-    QTemporaryDir m_dir;
 };
 
 // A tips file named "verza.clv" beside the test's own executable, where the

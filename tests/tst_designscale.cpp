@@ -89,6 +89,8 @@ private slots:
     void layOut_data();
     void layOut();
     void everyFontSize();
+    void layOutInRoom_data();
+    void layOutInRoom();
     void sourcePixel_data();
     void sourcePixel();
 };
@@ -181,6 +183,62 @@ void TestDesignScale::everyFontSize()
         QVERIFY(l.factor >= previous);
         QVERIFY(l.factor >= double(height) / design::kFontHeight);
         previous = l.factor;
+    }
+}
+
+void TestDesignScale::layOutInRoom_data()
+{
+    QTest::addColumn<Measures>("measures");
+    QTest::addColumn<QSize>("room");
+    QTest::addColumn<double>("factor");
+    QTest::addColumn<bool>("captionsWhole");
+
+    // 20 pt makes the window 801 x 486.
+    QTest::newRow("room to spare") << k20pt << QSize(2000, 2000) << 71 / 32.0 << true;
+    QTest::newRow("room for it exactly") << k20pt << QSize(801, 486) << 71 / 32.0 << true;
+    QTest::newRow("unknown room") << k20pt << QSize() << 71 / 32.0 << true;
+    // 800 x 600 less a frame of 4 x 24: 789.7 wide at 70/32, and every
+    // caption still fits.
+    QTest::newRow("20 pt on 800 x 600") << k20pt << QSize(796, 576) << 70 / 32.0 << true;
+    // 219 f <= 350 from f = 1.6, below 16 pt's 58/32, and still whole.
+    QTest::newRow("the height binds") << k16pt << QSize(2000, 350) << 51 / 32.0 << true;
+    // 361 f <= 636: 56/32, where "Successivo" needs more than its 142 px.
+    QTest::newRow("20 pt on 640 x 480") << k20pt << QSize(636, 476) << 56 / 32.0 << false;
+    // Past sense, the factor stops at a quarter.
+    QTest::newRow("a room of nothing") << k20pt << QSize(10, 10) << 8 / 32.0 << false;
+}
+
+void TestDesignScale::layOutInRoom()
+{
+    QFETCH(Measures, measures);
+    QFETCH(QSize, room);
+    QFETCH(double, factor);
+    QFETCH(bool, captionsWhole);
+    measures.room = room;
+
+    const design::Layout l = design::LayOut(measures);
+    QCOMPARE(l.factor, factor);
+    if (factor > 8 / 32.0)
+        QVERIFY(room.isEmpty()
+                || (l.client.width() <= room.width() && l.client.height() <= room.height()));
+    bool whole = true;
+    for (int c = 0; c < design::ControlCount; ++c) {
+        const QSize need = measures.need[c];
+        const QRect r = l.rect[c];
+        if (!need.isEmpty() && (r.width() < need.width() || r.height() < need.height()))
+            whole = false;
+        // Every control within its parent, so within reach.
+        const bool inPanel = c == design::lblTipText || c == design::Label1;
+        const QRect parent(QPoint(0, 0), inPanel ? l.rect[design::Picture1].size() : l.client);
+        QVERIFY2(parent.contains(r), qPrintable(QString::number(c)));
+    }
+    QCOMPARE(whole, captionsWhole);
+    QVERIFY(l.rect[design::chkLoadTipsAtStartup].right() <= l.rect[design::cmdOK].right());
+    QCOMPARE(l.client, design::LayOutAt(measures, factor).client);
+    // The largest factor in the room: a step more passes it.
+    if (!room.isEmpty() && factor < 71 / 32.0) {
+        const QSize more = design::LayOutAt(measures, factor + 1.0 / design::kFactorSteps).client;
+        QVERIFY(more.width() > room.width() || more.height() > room.height());
     }
 }
 

@@ -12,7 +12,9 @@
 #include <QCheckBox>
 #include <QImage>
 #include <QLabel>
+#include <QMenu>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QScrollBar>
 #include <QSet>
 #include <QSignalSpy>
@@ -58,6 +60,7 @@ private slots:
     void tipIsPlainText();
     void longTipWrapsAndScrolls();
     void tipIsAccessible();
+    void qtTextsAreItalian();
 
     void unreadableTipsFileIsReported();
 
@@ -568,6 +571,47 @@ void TestFrmTip::tipIsAccessible()
         QCOMPARE(accessible->text(QAccessible::Name), tip->text());
         QCOMPARE(accessible->textInterface()->text(0, -1), tip->text());
     }
+}
+
+void TestFrmTip::qtTextsAreItalian()
+{
+    // The window as the program runs it; the suite runs this test under
+    // LANG=C, so nothing of the locale asks for Italian. The tip is long
+    // enough to scroll, and the scroll bar's menu is Qt's own.
+    TipsFileBesideExecutable tips(QByteArray("Una parola ").repeated(400) + "\r\n");
+    QStringList entries;
+    QTimer::singleShot(0, [&entries] {
+        QWidget *form = nullptr;
+        for (QWidget *widget : QApplication::topLevelWidgets())
+            if (widget->objectName() == QLatin1String("frmTip") && widget->isVisible())
+                form = widget;
+        QVERIFY(form);
+        const auto closeForm = qScopeGuard([form] { form->close(); });
+        QScrollBar *bar = Control<TipView>(*form, "lblTipText")->verticalScrollBar();
+        QTRY_VERIFY(bar->isVisible());
+        // The menu runs a loop of its own until it closes: it is read from
+        // inside that loop, then closed.
+        QTimer::singleShot(0, [bar, &entries] {
+            const auto closeMenu = qScopeGuard([] {
+                if (QWidget *popup = QApplication::activePopupWidget())
+                    popup->close();
+            });
+            QMenu *menu = nullptr;
+            QTRY_VERIFY((menu = bar->findChild<QMenu *>()) && menu->isVisible());
+            for (QAction *action : menu->actions())
+                if (!action->isSeparator())
+                    entries << action->text();
+        });
+        const QPoint middle = bar->rect().center();
+        QContextMenuEvent event(QContextMenuEvent::Mouse, middle, bar->mapToGlobal(middle));
+        QApplication::sendEvent(bar, &event);
+    });
+    QCOMPARE(RunTipWindow(), 0);
+    QCOMPARE(
+        entries,
+        QStringList({QStringLiteral("Scorri qui"), QStringLiteral("Cima"), QStringLiteral("Fondo"),
+                     QStringLiteral("Pagina su"), QStringLiteral("Pagina giù"),
+                     QStringLiteral("Scorri in alto"), QStringLiteral("Scorri in basso")}));
 }
 
 void TestFrmTip::unreadableTipsFileIsReported()

@@ -6,6 +6,9 @@
 // nothing.
 
 #include "fixtures.h"
+#include "pipewatchdog.h"
+#include "platform/executable.h"
+#include "platform/filenames.h"
 #include "platform/files.h"
 #include "tips/tiplist.h"
 #include "window/frmtip.h"
@@ -22,11 +25,8 @@
 #include <QTimer>
 
 #include <atomic>
-#include <chrono>
-#include <condition_variable>
 #include <fcntl.h>
 #include <functional>
-#include <mutex>
 #include <sys/stat.h>
 #include <thread>
 #include <unistd.h>
@@ -48,6 +48,11 @@ private slots:
     void removedDuringStart();
     void otherFailuresAreReportedInItalian_data();
     void otherFailuresAreReportedInItalian();
+    void nativeNames_data();
+    void nativeNames();
+    void executableAsTheSystemGivesIt();
+    void tipsFileInAnyFolder_data();
+    void tipsFileInAnyFolder();
 };
 
 namespace {
@@ -59,47 +64,6 @@ QStringList StoreContents(const TemporarySettingsStore &store)
 {
     return QDir(store.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot);
 }
-
-// Opens the write end of a pipe when the test has not finished within its
-// deadline: a reader that opened the pipe then gets its end of file, and the
-// test fails on fired() instead of hanging until the suite's time-out.
-class PipeWatchdog
-{
-public:
-    explicit PipeWatchdog(const QString &sPath)
-        : m_path(QFile::encodeName(sPath))
-        , m_thread([this] {
-            std::unique_lock<std::mutex> lock(m_mutex);
-            if (m_cv.wait_for(lock, std::chrono::seconds(20), [this] { return m_finished; }))
-                return;
-            m_fired = true;
-            const int fd = ::open(m_path.constData(), O_WRONLY);
-            if (fd >= 0)
-                ::close(fd);
-        })
-    { }
-    ~PipeWatchdog()
-    {
-        {
-            std::lock_guard<std::mutex> lock(m_mutex);
-            m_finished = true;
-        }
-        m_cv.notify_all();
-        m_thread.join();
-    }
-    PipeWatchdog(const PipeWatchdog &) = delete;
-    PipeWatchdog &operator=(const PipeWatchdog &) = delete;
-
-    bool fired() const { return m_fired; }
-
-private:
-    QByteArray m_path;
-    std::mutex m_mutex;
-    std::condition_variable m_cv;
-    bool m_finished = false;
-    std::atomic<bool> m_fired{false};
-    std::thread m_thread;
-};
 
 } // namespace
 
@@ -235,7 +199,7 @@ void TestHardInputs::notARegularFile()
     QFETCH(std::function<bool(const QString &)>, make);
     const QString sPath = TipsFileBesideExecutable::path();
     QVERIFY(make(sPath));
-    PipeWatchdog watchdog(sPath);
+    PipeWatchdog watchdog(sPath, PipeWatchdog::Waiter::Reader);
     TemporarySettingsStore store;
     CapturedReports reports;
 
@@ -359,6 +323,92 @@ void TestHardInputs::otherFailuresAreReportedInItalian()
     CapturedReports reports;
     QVERIFY(!platform::RunGuarded(fail));
     QCOMPARE(reports.texts, QStringList{kReportStart + text});
+}
+
+// Names as Linux gives them: what is not UTF-8 comes back byte for byte, and
+// is shown as Qt shows it.
+void TestHardInputs::nativeNames_data()
+{
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::newRow("ASCII") << QByteArray("/tmp/suggerimento");
+    QTest::newRow("UTF-8") << QByteArray("/tmp/caff\xC3\xA8 \xE2\x98\x95 \xF0\x9F\x92\xA1");
+    QTest::newRow("Latin-1") << QByteArray("/tmp/caff\xE8/verza.clv");
+    QTest::newRow("a lone continuation byte") << QByteArray("a\x80z");
+    QTest::newRow("a cut sequence") << QByteArray("a\xE2\x82z\xF0\x9F\x92");
+    QTest::newRow("overlong slash") << QByteArray("a\xC0\xAFz");
+    QTest::newRow("an encoded surrogate") << QByteArray("a\xED\xA0\x80z");
+    QTest::newRow("above U+10FFFF") << QByteArray("a\xF4\x90\x80\x80z");
+    QTest::newRow("every high byte alone") << [] {
+        QByteArray bytes;
+        for (int b = 0x80; b <= 0xFF; ++b)
+            bytes.append(char(b)).append('/');
+        return bytes;
+    }();
+    QTest::newRow("U+FFFD itself") << QByteArray("a\xEF\xBF\xBDz");
+}
+
+void TestHardInputs::nativeNames()
+{
+    QFETCH(QByteArray, bytes);
+    const QString sName = platform::FromNativeName(bytes);
+    QCOMPARE(platform::ToNativeName(sName), bytes);
+    QCOMPARE(platform::DisplayName(sName), QString::fromUtf8(bytes));
+    // Names that are text are that text.
+    if (QByteArrayView(bytes).isValidUtf8())
+        QCOMPARE(sName, QString::fromUtf8(bytes));
+    else
+        QVERIFY(sName != QString::fromUtf8(bytes));
+}
+
+void TestHardInputs::executableAsTheSystemGivesIt()
+{
+    QCOMPARE(platform::ExecutableFile(), QCoreApplication::applicationFilePath());
+    QCOMPARE(platform::ExecutableFolder(), QCoreApplication::applicationDirPath());
+    QCOMPARE(platform::ExecutableName(), QStringLiteral("tst_hardinputs"));
+}
+
+// A tips file in a folder of any name the system allows is found and read
+// by the path the program builds, and a failure names the folder as the
+// user can read it. The program itself in such folders: tests/e2e/names.sh.
+void TestHardInputs::tipsFileInAnyFolder_data()
+{
+    QTest::addColumn<QByteArray>("folder");
+    QTest::newRow("Latin-1 bytes") << QByteArray("caff\xE8");
+    QTest::newRow("a leading dot") << QByteArray(".suggerimenti");
+    QTest::newRow("dots and spaces") << QByteArray("versione 1.0 . finale");
+    QTest::newRow("a backslash") << QByteArray("C:\\Programmi");
+    QTest::newRow("UTF-8") << QByteArray("caff\xC3\xA8");
+}
+
+void TestHardInputs::tipsFileInAnyFolder()
+{
+    QFETCH(QByteArray, folder);
+    const QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QByteArray path = QFile::encodeName(dir.path()) + '/' + folder;
+    QVERIFY(::mkdir(path.constData(), 0755) == 0);
+    const QByteArray bytes("Un suggerimento.\r\nUn altro.\r\n");
+    const QByteArray file = path + "/verza.clv";
+    const int fd = ::open(file.constData(), O_WRONLY | O_CREAT | O_EXCL, 0644);
+    QVERIFY(fd >= 0);
+    QCOMPARE(::write(fd, bytes.constData(), size_t(bytes.size())), ssize_t(bytes.size()));
+    ::close(fd);
+
+    // As frmTip joins them.
+    const QString sFolder = platform::FromNativeName(path);
+    const QString sFile = sFolder + platform::PathSeparator() + QStringLiteral("verza.clv");
+    QVERIFY(platform::FileExists(sFile));
+    QCOMPARE(platform::ReadWholeFile(sFile), bytes);
+
+    const QString sMissing = sFolder + platform::PathSeparator() + QStringLiteral("manca.clv");
+    QVERIFY(!platform::FileExists(sMissing));
+    CapturedReports reports;
+    QVERIFY(!platform::RunGuarded([&] { platform::ReadWholeFile(sMissing); }));
+    QCOMPARE(reports.texts,
+             QStringList{kReportStart
+                         + QStringLiteral("Impossibile aprire il file \"%1/manca.clv\": file o "
+                                          "directory non esistente.")
+                               .arg(QString::fromUtf8(path))});
 }
 
 QTEST_MAIN(TestHardInputs)

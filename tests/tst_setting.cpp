@@ -3,6 +3,9 @@
 // cannot be stored.
 
 #include "fixtures.h"
+#include "pipewatchdog.h"
+#include "platform/filenames.h"
+#include "platform/settingsstore.h"
 #include "window/frmtip.h"
 #include "window/startup.h"
 
@@ -11,13 +14,25 @@
 #include <QPushButton>
 #include <QTimer>
 
+#include <cstring>
 #include <functional>
+
+#if defined(Q_OS_UNIX)
+#include <fcntl.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
+#include <sys/un.h>
+#include <unistd.h>
+#endif
 
 class TestSetting : public QObject
 {
     Q_OBJECT
 
 private slots:
+    void programName_data();
+    void programName();
     void clicksStoreTheValue_data();
     void clicksStoreTheValue();
     void storedZeroChangesNothingAtStart();
@@ -26,13 +41,32 @@ private slots:
     void malformedFilesDoNotFailTheWrite();
     void failedWriteIsReported_data();
     void failedWriteIsReported();
+#if defined(Q_OS_UNIX)
+    void linksAreWrittenThrough_data();
+    void linksAreWrittenThrough();
+    void notAFileIsReported_data();
+    void notAFileIsReported();
+    void readOnlyMalformedFileIsReported();
+#endif
 
 private:
+    // The value in the program's file, read from a copy that this process
+    // has never read: QSettings keeps what it read of a file for as long as
+    // the file keeps its size and time stamp, which two writes within a
+    // millisecond may leave alike.
     static QString StoredValue(const QString &sApp)
     {
-        QSettings settings(QSettings::NativeFormat, QSettings::UserScope, sApp, sApp);
-        return settings.value(QStringLiteral("Options/Show Tips at Startup")).toString();
+        const QString sFile
+            = QSettings(QSettings::NativeFormat, QSettings::UserScope, sApp, sApp).fileName();
+        const QTemporaryDir dir;
+        const QString sCopy = dir.filePath(QStringLiteral("copia.conf"));
+        if (!QFile::copy(sFile, sCopy))
+            return QString();
+        return QSettings(sCopy, QSettings::IniFormat)
+            .value(QStringLiteral("Options/Show Tips at Startup"))
+            .toString();
     }
+    // The test's executable has a plain name, the same by every rule.
     static QString App()
     {
         return QFileInfo(QCoreApplication::applicationFilePath()).completeBaseName();
@@ -67,6 +101,52 @@ private:
 
 using Click = std::function<void(QCheckBox *)>;
 Q_DECLARE_METATYPE(Click)
+
+void TestSetting::programName_data()
+{
+    QTest::addColumn<QString>("file");
+    QTest::addColumn<QString>("name");
+
+    const auto s = [](const char *text) { return QString::fromUtf8(text); };
+    QTest::newRow("plain") << s("/opt/suggerimento/suggerimento") << s("suggerimento");
+    QTest::newRow("no folder") << s("suggerimento") << s("suggerimento");
+    QTest::newRow("dots inside are no extension") << s("/opt/consiglio-1.0") << s("consiglio-1.0");
+    QTest::newRow("a leading dot") << s("/home/anna/.consiglio") << s(".consiglio");
+    QTest::newRow("spaces") << s("/home/anna/Il mio consiglio") << s("Il mio consiglio");
+    QTest::newRow("dots and spaces in the folder")
+        << s("/home/anna/v 1.2.3/consiglio") << s("consiglio");
+    QTest::newRow("the folder's bytes do not count")
+        << platform::FromNativeName("/caff\xE8/consiglio") << s("consiglio");
+    // Shown as the user sees it: one U+FFFD for each byte that is not UTF-8,
+    // whether the name came byte for byte or through Qt's decoding.
+    QTest::newRow("Latin-1 bytes")
+        << platform::FromNativeName("/tmp/caff\xE8") << QStringLiteral("caff\uFFFD");
+    QTest::newRow("Latin-1 bytes, as Qt decodes them")
+        << QString::fromUtf8("/tmp/caff\xE8") << QStringLiteral("caff\uFFFD");
+    QTest::newRow("a cut UTF-8 sequence")
+        << platform::FromNativeName("/tmp/a\xE2\x82z") << QStringLiteral("a\uFFFD\uFFFDz");
+    QTest::newRow("UTF-8") << s("/tmp/caffè ☕") << s("caffè ☕");
+#if defined(Q_OS_WIN)
+    // Windows runs a program by its .exe, in any case; that alone is cut.
+    QTest::newRow(".exe") << s("C:/Programmi/suggerimento.exe") << s("suggerimento");
+    QTest::newRow(".EXE, backslashes") << s("C:\\Programmi\\CONSIGLIO.EXE") << s("CONSIGLIO");
+    QTest::newRow("dots before .exe") << s("C:/x/consiglio-1.0.exe") << s("consiglio-1.0");
+    QTest::newRow("a leading dot, .exe") << s("C:/x/.consiglio.exe") << s(".consiglio");
+    QTest::newRow("only .exe") << s("C:/x/.exe") << s(".exe");
+    QTest::newRow("another extension") << s("C:/x/consiglio.com") << s("consiglio.com");
+#else
+    // Elsewhere .exe is part of the name, and a backslash is a character.
+    QTest::newRow(".exe") << s("/opt/suggerimento.exe") << s("suggerimento.exe");
+    QTest::newRow("a backslash") << s("/opt/C:\\x\\consiglio.exe") << s("C:\\x\\consiglio.exe");
+#endif
+}
+
+void TestSetting::programName()
+{
+    QFETCH(QString, file);
+    QFETCH(QString, name);
+    QCOMPARE(platform::ProgramName(file), name);
+}
 
 void TestSetting::clicksStoreTheValue_data()
 {
@@ -231,6 +311,168 @@ void TestSetting::failedWriteIsReported()
     QVERIFY2(sText.contains(reason), qPrintable(sText));
     QCOMPARE(QFileInfo(sBlocker).isDir(), bFolderForFile);
 }
+
+#if defined(Q_OS_UNIX)
+namespace {
+
+const QString kReportStart
+    = QStringLiteral("Si è verificato un errore imprevisto e il programma verrà chiuso.\n\n");
+
+// The report of a value that could not be stored in sFile.
+QString FailedWriteReport(const QString &sFile, const QString &sReason)
+{
+    return kReportStart
+        + QStringLiteral("Impossibile salvare l'impostazione \"Show Tips at Startup\" della "
+                         "sezione \"Options\" in \"%1\": %2.")
+              .arg(sFile, sReason);
+}
+
+mode_t FileType(const QString &sPath)
+{
+    struct stat info;
+    return ::lstat(QFile::encodeName(sPath).constData(), &info) == 0 ? (info.st_mode & S_IFMT) : 0;
+}
+
+bool MakeNode(const QString &sPath, mode_t type, dev_t device)
+{
+    return ::mknod(QFile::encodeName(sPath).constData(), type | 0666, device) == 0;
+}
+
+bool MakeSocket(const QString &sPath)
+{
+    const QByteArray path = QFile::encodeName(sPath);
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    if (size_t(path.size()) >= sizeof(address.sun_path))
+        return false;
+    std::memcpy(address.sun_path, path.constData(), size_t(path.size()));
+    const int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
+    const bool bBound
+        = fd >= 0 && ::bind(fd, reinterpret_cast<sockaddr *>(&address), sizeof(address)) == 0;
+    if (fd >= 0)
+        ::close(fd);
+    return bBound;
+}
+
+} // namespace
+
+// The settings file is a link, and stays one. To a regular file: that file
+// gets the value. To a character device, the way some throw their settings
+// away (suggerimento.conf -> /dev/null): the value goes into the device, and
+// the device stays one. The node is the test's own, made beside the store,
+// so that nothing of the system's is at stake.
+void TestSetting::linksAreWrittenThrough_data()
+{
+    QTest::addColumn<bool>("bDevice");
+    QTest::newRow("a link to a regular file") << false;
+    QTest::newRow("a link to a character device") << true;
+}
+
+void TestSetting::linksAreWrittenThrough()
+{
+    QFETCH(bool, bDevice);
+    TemporarySettingsStore store;
+    const QString sTarget = QDir(store.path()).filePath(QStringLiteral("altrove.conf"));
+    if (bDevice && !MakeNode(sTarget, S_IFCHR, makedev(1, 3)))
+        QSKIP("mknod needs root (CAP_MKNOD); the suite runs as root in CI");
+    if (!bDevice)
+        QVERIFY(WriteFile(sTarget, "[Altro]\nchiave=valore\n"));
+    const QString sFile = store.fileFor(App());
+    QVERIFY(QDir().mkpath(QFileInfo(sFile).absolutePath()));
+    QVERIFY(QFile::link(sTarget, sFile));
+    CapturedReports reports;
+
+    QCOMPARE(RunAndClickTheBox(true), 0);
+    QCOMPARE(reports.texts, QStringList());
+    QCOMPARE(FileType(sFile), mode_t(S_IFLNK));
+    QCOMPARE(QFileInfo(sFile).symLinkTarget(), sTarget);
+    QCOMPARE(FileType(sTarget), bDevice ? mode_t(S_IFCHR) : mode_t(S_IFREG));
+    if (!bDevice) {
+        QFile file(sTarget);
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        QCOMPARE(file.readAll(),
+                 QByteArray("[Altro]\nchiave=valore\n\n[Options]\nShow%20Tips%20at%20Startup=0\n"));
+    }
+}
+
+// Whatever else lies where the settings file should be is left as it is,
+// and the report names it; a pipe is never waited on.
+void TestSetting::notAFileIsReported_data()
+{
+    QTest::addColumn<bool>("bLink");
+    QTest::addColumn<std::function<bool(const QString &)>>("make");
+    QTest::addColumn<QString>("what");
+    QTest::addColumn<mode_t>("type");
+    using Make = std::function<bool(const QString &)>;
+    const Make fifo = [](const QString &sPath) {
+        return ::mkfifo(QFile::encodeName(sPath).constData(), 0644) == 0;
+    };
+    const Make block = [](const QString &sPath) { return MakeNode(sPath, S_IFBLK, makedev(7, 0)); };
+    const Make folder = [](const QString &sPath) { return QDir().mkdir(sPath); };
+    const QString sFifo = QStringLiteral("è una pipe con nome, non un file");
+    QTest::newRow("a link to a named pipe") << true << fifo << sFifo << mode_t(S_IFIFO);
+    QTest::newRow("a named pipe") << false << fifo << sFifo << mode_t(S_IFIFO);
+    QTest::newRow("a link to a socket")
+        << true << Make(MakeSocket) << QStringLiteral("è un socket, non un file")
+        << mode_t(S_IFSOCK);
+    QTest::newRow("a link to a folder")
+        << true << folder << QStringLiteral("è una directory") << mode_t(S_IFDIR);
+    QTest::newRow("a link to a block device")
+        << true << block << QStringLiteral("è un dispositivo a blocchi, non un file")
+        << mode_t(S_IFBLK);
+}
+
+void TestSetting::notAFileIsReported()
+{
+    QFETCH(bool, bLink);
+    QFETCH(std::function<bool(const QString &)>, make);
+    QFETCH(QString, what);
+    QFETCH(mode_t, type);
+    TemporarySettingsStore store;
+    const QString sFile = store.fileFor(App());
+    QVERIFY(QDir().mkpath(QFileInfo(sFile).absolutePath()));
+    const QString sTarget
+        = bLink ? QDir(store.path()).filePath(QStringLiteral("bersaglio")) : sFile;
+    if (!make(sTarget))
+        QSKIP(qPrintable(QStringLiteral("cannot make %1 here (a device node needs root)")
+                             .arg(QString::fromLatin1(QTest::currentDataTag()))));
+    if (bLink)
+        QVERIFY(QFile::link(sTarget, sFile));
+    PipeWatchdog watchdog(sTarget, PipeWatchdog::Waiter::Writer);
+    CapturedReports reports;
+
+    QCOMPARE(RunAndClickTheBox(false), 1);
+    QVERIFY2(!watchdog.fired(), "the write waited on the pipe");
+    const QString sReason = bLink ? QStringLiteral("\"%1\" %2").arg(sTarget, what) : what;
+    QCOMPARE(reports.texts, QStringList{FailedWriteReport(sFile, sReason)});
+    QCOMPARE(FileType(sTarget), type);
+    if (bLink)
+        QCOMPARE(FileType(sFile), mode_t(S_IFLNK));
+}
+
+// A settings file that QSettings cannot parse in full, that already holds
+// the value a click stores, and that may not be written: the value is not
+// stored, whatever the file says, so the click is reported. Root may write
+// any file; tests/e2e/hard.sh runs this test as another user.
+void TestSetting::readOnlyMalformedFileIsReported()
+{
+    if (::geteuid() == 0)
+        QSKIP("root may write every file; tests/e2e/hard.sh runs this test as another user");
+    TemporarySettingsStore store;
+    const QString sFile = store.fileFor(App());
+    const QByteArray contents("[Options]\nShow%20Tips%20at%20Startup=0\n[Rotta\n");
+    QVERIFY(WriteFile(sFile, contents));
+    QVERIFY(QFile::setPermissions(sFile, QFile::ReadOwner | QFile::ReadGroup | QFile::ReadOther));
+    CapturedReports reports;
+
+    QCOMPARE(RunAndClickTheBox(false), 1);
+    QCOMPARE(reports.texts,
+             QStringList{FailedWriteReport(sFile, QStringLiteral("permesso negato"))});
+    QFile file(sFile);
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    QCOMPARE(file.readAll(), contents);
+}
+#endif
 
 QTEST_MAIN(TestSetting)
 #include "tst_setting.moc"

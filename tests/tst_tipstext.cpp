@@ -4,17 +4,21 @@
 #include "platform/files.h"
 #include "platform/random.h"
 #include "platform/unhandlederror.h"
+#include "tips/linescan.h"
 #include "tips/tipindex.h"
 #include "tips/tiplist.h"
 #include "tips/tipstext.h"
 
 #include <QFile>
+#include <QLocale>
 #include <QRandomGenerator>
 #include <QTemporaryFile>
 #include <QTest>
 
 #include <algorithm>
+#include <functional>
 #include <limits>
+#include <vector>
 
 using tips::Encoding;
 
@@ -34,6 +38,9 @@ private slots:
     void longLineDecodesWhole();
     void sampleTipsFileInEveryEncoding_data();
     void sampleTipsFileInEveryEncoding();
+    void lineEndScans_data();
+    void lineEndScans();
+    void tooManyLinesIsReportedInItalian_data();
     void tooManyLinesIsReportedInItalian();
     void tipListKeepsOrderAcrossAppends();
     void tipIndex_data();
@@ -348,22 +355,138 @@ void TestTipsText::sampleTipsFileInEveryEncoding()
     QCOMPARE(tips::SplitTips(bytes), expected);
 }
 
+// Both scans for line ends, whichever the reader runs in this build, against
+// the rule: every CR, and every LF but one straight after a CR, the byte
+// before `from` included. The cases reach each scan's blocks of eight and
+// sixteen bytes at every offset, its counters past 255 blocks, and bytes a
+// borrow could mistake for CR or LF.
+void TestTipsText::lineEndScans_data()
+{
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<qsizetype>("from");
+    QTest::addColumn<qsizetype>("to");
+
+    const auto whole = [](const char *tag, const QByteArray &bytes) {
+        QTest::newRow(tag) << bytes << qsizetype(0) << bytes.size();
+    };
+    whole("empty", QByteArray());
+    whole("one LF", QByteArray("\n"));
+    whole("one CR", QByteArray("\r"));
+    whole("CR LF", QByteArray("\r\n"));
+    whole("LF CR", QByteArray("\n\r"));
+    QByteArray shifted;
+    for (int k = 0; k < 40; ++k)
+        shifted += QByteArray(k, 'x') + "\r\n" + QByteArray(k % 3, 'y') + "\n\r\r";
+    whole("CR LF at every offset", shifted);
+    whole("LF at the end of every block", QByteArray("xxxxxxx\n").repeated(40));
+    whole("CR at the end of every block, LF next", QByteArray("xxxxxxx\r\nxxxxxx").repeated(40));
+    whole("10,000 CRs", QByteArray(10000, '\r'));
+    whole("10,000 LFs", QByteArray(10000, '\n'));
+    whole("CR LF 5,000 times", QByteArray("\r\n").repeated(5000));
+    // The neighbours of CR and LF and their values with the top bit set.
+    whole("near misses",
+          QByteArray("\r\x0C\n\x0B\x0E\r\x0F\n\x8D\x8A\r\x01\n\x01\xFF\r\xFF\n\x0D\x0A")
+              .repeated(30));
+    QRandomGenerator random(3);
+    QByteArray mixed;
+    for (int i = 0; i < 5000; ++i)
+        mixed.append("\r\nab\x8D"[random.bounded(5)]);
+    whole("random CR, LF and letters", mixed);
+    for (qsizetype from : {1, 7, 8, 9, 15, 16, 17, 333}) {
+        for (qsizetype to : {from, from + 1, from + 23, mixed.size() - 5, mixed.size()}) {
+            QTest::addRow("random, %lld to %lld", qlonglong(from), qlonglong(to))
+                << mixed << from << to;
+        }
+    }
+    // An LF straight after a CR that lies before `from` ends no line.
+    QTest::newRow("from just after a CR")
+        << QByteArray("ab\r\ncd\r\n") << qsizetype(3) << qsizetype(8);
+    QTest::newRow("from just after a CR, long")
+        << QByteArray("ab\r") + QByteArray("\nxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxx\r\n") << qsizetype(3)
+        << qsizetype(39);
+    QTest::newRow("from after an LF") << QByteArray("ab\n\ncd") << qsizetype(3) << qsizetype(6);
+}
+
+void TestTipsText::lineEndScans()
+{
+    QFETCH(QByteArray, bytes);
+    QFETCH(qsizetype, from);
+    QFETCH(qsizetype, to);
+    const char *data = bytes.constData();
+    std::vector<qsizetype> expected;
+    for (qsizetype i = from; i < to; ++i) {
+        if (data[i] == '\r' || (data[i] == '\n' && (i == 0 || data[i - 1] != '\r')))
+            expected.push_back(i);
+    }
+
+    const auto check = [&](const char *scan, auto count, auto find) {
+        std::vector<qsizetype> found;
+        find(data, from, to, [&found](qsizetype i) { found.push_back(i); });
+        QVERIFY2(found == expected, scan);
+        QVERIFY2(count(data, from, to, [](qsizetype) {}) == qsizetype(expected.size()), scan);
+    };
+    using Found = std::function<void(qsizetype)>;
+    check("portable", tips::linescan::Portable<true, Found>,
+          tips::linescan::Portable<false, Found>);
+#if defined(TIPS_HAVE_SSE2_SCAN)
+    check("SSE2", tips::linescan::Sse2<true, Found>, tips::linescan::Sse2<false, Found>);
+#endif
+    if (QTest::currentTestFailed())
+        return;
+    QCOMPARE(tips::linescan::ScanLineEnds<true>(data, from, to, [](qsizetype) {}),
+             qsizetype(expected.size()));
+}
+
 // The tip list counts positions in 32 bits: one line more than that is an
-// error for the user's report, worded in Italian like every other. This
-// takes 2 GiB of memory for a moment.
+// error for the user's report, worded in Italian like every other. The
+// reader is given a small limit here, reached at each place that counts
+// lines: the 8-bit index, on one thread and on several, and the UTF-16 one,
+// each by a terminated line and by an open last one.
+void TestTipsText::tooManyLinesIsReportedInItalian_data()
+{
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<qsizetype>("limit");
+    QTest::addColumn<bool>("bTooMany");
+
+    const QByteArray lines = QByteArray("riga\r\n").repeated(1000);
+    QTest::newRow("8-bit, as many lines as allowed") << lines << qsizetype(1000) << false;
+    QTest::newRow("8-bit, one more") << lines + "\n" << qsizetype(1000) << true;
+    QTest::newRow("8-bit, one more without a terminator")
+        << lines + "fine" << qsizetype(1000) << true;
+    const QByteArray many = QByteArray(3 << 20, '\n');
+    QTest::newRow("8-bit in pieces, as many as allowed") << many << qsizetype(3 << 20) << false;
+    QTest::newRow("8-bit in pieces, one more") << many << qsizetype((3 << 20) - 1) << true;
+    const QByteArray utf16 = "\xFF\xFE" + Utf16(QString::fromLatin1(lines), true);
+    QTest::newRow("UTF-16, as many lines as allowed") << utf16 << qsizetype(1000) << false;
+    QTest::newRow("UTF-16, one more") << utf16 + QByteArray("\n\0", 2) << qsizetype(1000) << true;
+    QTest::newRow("UTF-16, one more without a terminator")
+        << utf16 + QByteArray("x\0", 2) << qsizetype(1000) << true;
+}
+
 void TestTipsText::tooManyLinesIsReportedInItalian()
 {
-    QByteArray bytes(qsizetype(std::numeric_limits<qint32>::max()) + 1, '\n');
+    QFETCH(QByteArray, bytes);
+    QFETCH(qsizetype, limit);
+    QFETCH(bool, bTooMany);
+    QCOMPARE(tips::kMaxLines, qsizetype(std::numeric_limits<qint32>::max()));
+
     QString sMessage;
+    qsizetype count = -1;
     try {
-        tips::TipsText::FromBytes(std::move(bytes));
+        count = tips::TipsText::FromBytes(bytes, limit).count();
     } catch (const platform::UnhandledError &error) {
         sMessage = error.message();
     }
-    QCOMPARE(
-        sMessage,
-        QStringLiteral("Il file dei suggerimenti contiene più di 2.147.483.647 righe: sono troppe "
-                       "per il programma."));
+    if (!bTooMany) {
+        QCOMPARE(count, limit);
+        return;
+    }
+    QCOMPARE(sMessage,
+             QStringLiteral("Il file dei suggerimenti contiene più di %1 righe: sono "
+                            "troppe per il programma.")
+                 .arg(QLocale(QLocale::Italian).toString(qlonglong(limit))));
+    if (limit == 1000)
+        QVERIFY(sMessage.contains(QStringLiteral(" 1.000 ")));
 }
 
 void TestTipsText::tipListKeepsOrderAcrossAppends()

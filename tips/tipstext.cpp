@@ -1,41 +1,38 @@
 // SPDX-License-Identifier: MIT
 #include "tipstext.h"
 
+#include "linescan.h"
 #include "platform/parallel.h"
 #include "platform/unhandlederror.h"
 
 #include <QLocale>
 #include <QStringDecoder>
-#include <QtAlgorithms>
 #include <QtEndian>
 
 #include <algorithm>
 #include <cstring>
-#include <limits>
 #include <optional>
 
-// SUGGERIMENTO_PORTABLE_SCAN takes the portable scan where SSE2 would serve,
-// so that the tests can check both.
-#if (defined(__SSE2__) || defined(_M_X64)) && !defined(SUGGERIMENTO_PORTABLE_SCAN)
+// SUGGERIMENTO_PORTABLE_SCAN takes the portable code where SSE2 would serve,
+// so that the program runs it too in one of the builds.
+#if defined(TIPS_HAVE_SSE2_SCAN) && !defined(SUGGERIMENTO_PORTABLE_SCAN)
 #define TIPS_SSE2
-#include <emmintrin.h>
 #endif
 
 namespace tips {
 
 namespace {
 
+using linescan::ScanLineEnds;
+
 constexpr char16_t kReplacement = 0xFFFD;
 
-// The tip list counts positions in 32 bits.
-constexpr qsizetype kMaxLines = std::numeric_limits<qint32>::max();
-
-platform::UnhandledError TooManyLines()
+platform::UnhandledError TooManyLines(qsizetype maxLines)
 {
     return platform::UnhandledError(
         QStringLiteral("Il file dei suggerimenti contiene più di %1 righe: sono troppe per il "
                        "programma.")
-            .arg(QLocale(QLocale::Italian, QLocale::Italy).toString(qlonglong(kMaxLines))));
+            .arg(QLocale(QLocale::Italian, QLocale::Italy).toString(qlonglong(maxLines))));
 }
 
 // Windows-1252 differs from Latin-1 only in 0x80..0x9F. The five bytes that
@@ -78,99 +75,6 @@ QString DecodeUtf16(const char *data, qsizetype size, bool bLittleEndian)
         out[units] = kReplacement;
     return text;
 }
-
-// The line ends in data[i, to) found one byte at a time, for the bytes
-// around the blocks that the scans below test together.
-template <bool bCountOnly, typename Found>
-qsizetype ScanOneByOne(const char *data, qsizetype i, qsizetype to, Found &found)
-{
-    qsizetype n = 0;
-    for (; i < to; ++i) {
-        if (data[i] == '\r' || (data[i] == '\n' && (i == 0 || data[i - 1] != '\r'))) {
-            ++n;
-            if constexpr (!bCountOnly)
-                found(i);
-        }
-    }
-    return n;
-}
-
-#if defined(TIPS_SSE2)
-// Where the bytes that end a line lie in data[from, to): every CR, and every
-// LF but one straight after a CR. Sixteen bytes are compared at a time, each
-// with the byte before it loaded alongside; found(i) is called for each such
-// byte, or, with bCountOnly, the result is only their number.
-template <bool bCountOnly, typename Found>
-qsizetype ScanLineEnds(const char *data, qsizetype from, qsizetype to, Found found)
-{
-    qsizetype n = 0;
-    qsizetype i = from;
-    if (i == 0 && to > 0) { // the first byte has none before it
-        n += ScanOneByOne<bCountOnly>(data, 0, 1, found);
-        i = 1;
-    }
-    const __m128i cr = _mm_set1_epi8('\r');
-    const __m128i lf = _mm_set1_epi8('\n');
-    while (to - i >= 16) {
-        // Each byte lane counts up to 255 blocks before the lanes are summed.
-        const qsizetype stop = i + std::min<qsizetype>((to - i) / 16, 255) * 16;
-        __m128i lanes = _mm_setzero_si128();
-        for (; i < stop; i += 16) {
-            const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i *>(data + i));
-            const __m128i before = _mm_loadu_si128(reinterpret_cast<const __m128i *>(data + i - 1));
-            const __m128i stops = _mm_or_si128(
-                _mm_cmpeq_epi8(bytes, cr),
-                _mm_andnot_si128(_mm_cmpeq_epi8(before, cr), _mm_cmpeq_epi8(bytes, lf)));
-            if constexpr (bCountOnly) {
-                lanes = _mm_sub_epi8(lanes, stops);
-            } else {
-                for (unsigned mask = unsigned(_mm_movemask_epi8(stops)); mask; mask &= mask - 1)
-                    found(i + qCountTrailingZeroBits(mask));
-            }
-        }
-        if constexpr (bCountOnly) {
-            const __m128i sums = _mm_sad_epu8(lanes, _mm_setzero_si128());
-            n += _mm_cvtsi128_si32(sums) + _mm_extract_epi16(sums, 4);
-        }
-    }
-    return n + ScanOneByOne<bCountOnly>(data, i, to, found);
-}
-#else
-// The top bit of each byte of word that equals c, and no other bit: exact,
-// unlike the shorter tests whose borrow can mark a neighbour as well.
-constexpr quint64 BytesEqual(quint64 word, unsigned char c)
-{
-    constexpr quint64 kLow7 = 0x7F7F7F7F7F7F7F7FULL;
-    const quint64 x = word ^ (0x0101010101010101ULL * c);
-    return ~(((x & kLow7) + kLow7) | x | kLow7);
-}
-
-// Where the bytes that end a line lie in data[from, to): every CR, and every
-// LF but one straight after a CR. Eight bytes are tested at a time; found(i)
-// is called for each such byte, or, with bCountOnly, the result is only
-// their number.
-template <bool bCountOnly, typename Found>
-qsizetype ScanLineEnds(const char *data, qsizetype from, qsizetype to, Found found)
-{
-    qsizetype n = 0;
-    qsizetype i = from;
-    // The top bit of the first byte is set when a CR comes just before.
-    quint64 crBefore = (i > 0 && data[i - 1] == '\r') ? 0x80 : 0;
-    for (; to - i >= 8; i += 8) {
-        const quint64 word = qFromLittleEndian<quint64>(data + i);
-        const quint64 crs = BytesEqual(word, '\r');
-        const quint64 stops = crs | (BytesEqual(word, '\n') & ~((crs << 8) | crBefore));
-        crBefore = crs >> 56;
-        if constexpr (bCountOnly) {
-            n += qsizetype(((stops >> 7) * 0x0101010101010101ULL) >> 56);
-        } else {
-            for (quint64 rest = stops; rest; rest &= rest - 1)
-                found(i + qCountTrailingZeroBits(rest) / 8);
-        }
-    }
-    return n + ScanOneByOne<bCountOnly>(data, i, to, found);
-}
-#endif
 
 // The first position from at on, before limit, that is not a UTF-8
 // continuation byte; every valid sequence starts at such a byte, so text cut
@@ -223,7 +127,8 @@ bool AllTrue(const std::vector<char> &flags)
 // Indexes 8-bit text, and with bCheckUtf8 tells whether all of it is valid
 // UTF-8. A first pass checks and counts the line ends of each piece, a
 // second writes them into an index of the exact size, each piece at its place.
-bool IndexBytes(const char *data, qsizetype start, qsizetype size, bool bCheckUtf8, LineEnds &ends)
+bool IndexBytes(const char *data, qsizetype start, qsizetype size, bool bCheckUtf8,
+                qsizetype maxLines, LineEnds &ends)
 {
     const std::vector<qsizetype> bounds = PieceBounds(data, start, size);
     const int pieces = int(bounds.size()) - 1;
@@ -252,8 +157,8 @@ bool IndexBytes(const char *data, qsizetype start, qsizetype size, bool bCheckUt
     for (int k = 0; k < pieces; ++k)
         counts[size_t(k) + 1] += counts[size_t(k)];
     const qsizetype total = counts[size_t(pieces)] + (bOpenLast ? 1 : 0);
-    if (total > kMaxLines)
-        throw TooManyLines();
+    if (total > maxLines)
+        throw TooManyLines(maxLines);
     ends.resize(size_t(total));
 
     qint64 *const out = ends.data();
@@ -378,7 +283,7 @@ std::optional<Encoding> Utf16WithoutMark(const char *data, qsizetype size)
 }
 
 void IndexUtf16(const char *data, qsizetype start, qsizetype size, bool bLittleEndian,
-                LineEnds &ends)
+                qsizetype maxLines, LineEnds &ends)
 {
     const auto unitAt = [&](qsizetype i) {
         return bLittleEndian ? qFromLittleEndian<quint16>(data + i)
@@ -389,8 +294,8 @@ void IndexUtf16(const char *data, qsizetype start, qsizetype size, bool bLittleE
     while (i + 1 < size) {
         const quint16 unit = unitAt(i);
         if (unit == '\n' || unit == '\r') {
-            if (ends.size() == size_t(kMaxLines))
-                throw TooManyLines();
+            if (ends.size() == size_t(maxLines))
+                throw TooManyLines(maxLines);
             ends.push_back(i);
             i += 2;
             if (unit == '\r' && i + 1 < size && unitAt(i) == '\n')
@@ -401,8 +306,8 @@ void IndexUtf16(const char *data, qsizetype start, qsizetype size, bool bLittleE
         }
     }
     if (lineStart < size) {
-        if (ends.size() == size_t(kMaxLines))
-            throw TooManyLines();
+        if (ends.size() == size_t(maxLines))
+            throw TooManyLines(maxLines);
         ends.push_back(size);
     }
 }
@@ -410,6 +315,11 @@ void IndexUtf16(const char *data, qsizetype start, qsizetype size, bool bLittleE
 } // namespace
 
 TipsText TipsText::FromBytes(QByteArray bytes)
+{
+    return FromBytes(std::move(bytes), kMaxLines);
+}
+
+TipsText TipsText::FromBytes(QByteArray bytes, qsizetype maxLines)
 {
     TipsText text;
     text.m_bytes = std::move(bytes);
@@ -434,12 +344,13 @@ TipsText TipsText::FromBytes(QByteArray bytes)
 
     if (text.m_encoding == Encoding::Utf16LE || text.m_encoding == Encoding::Utf16BE) {
         text.m_unit = 2;
-        IndexUtf16(data, text.m_start, size, text.m_encoding == Encoding::Utf16LE, text.m_ends);
+        IndexUtf16(data, text.m_start, size, text.m_encoding == Encoding::Utf16LE, maxLines,
+                   text.m_ends);
     } else {
         // Without a mark or the look of UTF-16, the whole file decides
         // between UTF-8 and Windows-1252, checked in the same pass that
         // indexes its lines.
-        const bool bUtf8 = IndexBytes(data, text.m_start, size, !bKnown, text.m_ends);
+        const bool bUtf8 = IndexBytes(data, text.m_start, size, !bKnown, maxLines, text.m_ends);
         if (!bKnown)
             text.m_encoding = bUtf8 ? Encoding::Utf8 : Encoding::Windows1252;
     }

@@ -5,6 +5,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <limits>
 #include <memory>
 #include <new>
 #include <utility>
@@ -43,6 +44,9 @@ using LineEnds = std::vector<qint64, UninitializedAllocator<qint64>>;
 
 enum class Encoding { Utf8, Utf16LE, Utf16BE, Windows1252 };
 
+// The tip list counts positions in 32 bits, so a file may have no more lines.
+inline constexpr qsizetype kMaxLines = std::numeric_limits<qint32>::max();
+
 // How many code units at the start of a file without a byte-order mark tell
 // whether it is UTF-16. The fuzz build looks at fewer, so that its small
 // inputs reach past them.
@@ -63,13 +67,16 @@ inline constexpr qsizetype kUtf16SampleUnits = 4096;
 // fewer than one in eight in the other); otherwise valid UTF-8 is UTF-8 and
 // anything else Windows-1252, as old and new Notepad files are. CR LF, LF
 // and a lone CR each end a line; a terminator at the very end of the file
-// starts no further line. Nothing else is changed. More lines than a 32-bit
-// position can count are an UnhandledError.
+// starts no further line. Nothing else is changed. More than kMaxLines lines
+// are an UnhandledError.
 class TipsText
 {
 public:
     TipsText() = default;
     static TipsText FromBytes(QByteArray bytes);
+    // The same with a limit of maxLines lines, so that a test can reach the
+    // limit with a small file; the program's is kMaxLines.
+    static TipsText FromBytes(QByteArray bytes, qsizetype maxLines);
 
     Encoding encoding() const { return m_encoding; }
     qsizetype count() const { return qsizetype(m_ends.size()); }

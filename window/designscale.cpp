@@ -10,8 +10,14 @@ namespace design {
 
 namespace {
 
-// Beyond this the inputs are nonsense; the window then takes the largest.
-constexpr double kMaxFactor = 32;
+// Beyond these the inputs are nonsense; the window then takes the bound.
+constexpr int kMaxSteps = 32 * kFactorSteps;
+constexpr int kMinSteps = kFactorSteps / 4;
+
+double FactorOf(int steps)
+{
+    return double(steps) / kFactorSteps;
+}
 
 // The check box may widen up to where the buttons end.
 int WideningLimit(double factor)
@@ -25,9 +31,9 @@ int TipLines(int height, int chrome, int lineSpacing)
     return lineSpacing > 0 ? (height - chrome) / lineSpacing : 0;
 }
 
-// Whether, at the factor, every caption fits its rectangle, the check box
-// stays within the buttons' right edge, and the tip shows the design's lines.
-bool Fits(const Measures &m, double factor)
+// Whether, at the factor, every caption fits its rectangle and the check
+// box stays within the buttons' right edge.
+bool CaptionsFit(const Measures &m, double factor)
 {
     for (int c = 0; c < ControlCount; ++c) {
         const QSize need = m.need[c];
@@ -43,6 +49,14 @@ bool Fits(const Measures &m, double factor)
             return false;
         }
     }
+    return true;
+}
+
+// Whether, besides, the tip shows the design's lines.
+bool Fits(const Measures &m, double factor)
+{
+    if (!CaptionsFit(m, factor))
+        return false;
     const int designLines = TipLines(Rect(lblTipText).height(), m.tipChrome, kLineSpacing);
     const int lines
         = TipLines(Scaled(Rect(lblTipText), factor).height(), m.tipChrome, m.tipLineSpacing);
@@ -92,11 +106,28 @@ Layout LayOut(const Measures &measures)
     double least = 1;
     if (measures.fontHeight > 0)
         least = std::max(least, double(measures.fontHeight) / kFontHeight);
-    int steps = int(std::ceil(least * kFactorSteps - 1e-9));
-    const int maxSteps = int(kMaxFactor * kFactorSteps);
-    while (steps < maxSteps && !Fits(measures, double(steps) / kFactorSteps))
+    const int leastSteps = int(std::ceil(least * kFactorSteps - 1e-9));
+    int steps = leastSteps;
+    while (steps < kMaxSteps && !Fits(measures, FactorOf(steps)))
         ++steps;
-    return LayOutAt(measures, double(steps) / kFactorSteps);
+
+    // Then down, where the window would pass its room.
+    const QSize room = measures.room;
+    if (room.isEmpty())
+        return LayOutAt(measures, FactorOf(steps));
+    const auto inRoom = [&room](int s) {
+        const QSize client = Scaled(QRect(QPoint(0, 0), ClientSize()), FactorOf(s)).size();
+        return client.width() <= room.width() && client.height() <= room.height();
+    };
+    int fitting = steps;
+    while (fitting > kMinSteps && !inRoom(fitting))
+        --fitting;
+    if (fitting == steps)
+        return LayOutAt(measures, FactorOf(steps));
+    for (int s = fitting; s >= leastSteps; --s)
+        if (CaptionsFit(measures, FactorOf(s)))
+            return LayOutAt(measures, FactorOf(s));
+    return LayOutAt(measures, FactorOf(fitting));
 }
 
 Layout LayOutAt(const Measures &measures, double factor)
@@ -107,7 +138,11 @@ Layout LayOutAt(const Measures &measures, double factor)
     for (int c = 0; c < ControlCount; ++c)
         layout.rect[c] = Scaled(Rect(Control(c)), factor);
     QRect &box = layout.rect[chkLoadTipsAtStartup];
-    box.setWidth(std::max(box.width(), measures.need[chkLoadTipsAtStartup].width()));
+    // Never past the buttons' right edge, where the window is too small for
+    // its caption.
+    const int widest = WideningLimit(factor) - box.x();
+    box.setWidth(
+        std::max(box.width(), std::min(measures.need[chkLoadTipsAtStartup].width(), widest)));
     layout.bulb = Scaled(QRect(0, 0, kBulbPixels, kBulbPixels), factor);
     return layout;
 }

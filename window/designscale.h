@@ -49,6 +49,9 @@ struct Measures
     // (frame and margins), which does not grow with the factor.
     int tipLineSpacing = kLineSpacing;
     int tipChrome = 0;
+    // The room the window's client area has on its screen: the screen's
+    // available area less the window's frame. Empty where it is not known.
+    QSize room;
 };
 
 struct Layout
@@ -73,6 +76,12 @@ QRect Scaled(const QRect &rect, double factor);
 //  - the tip view shows as many whole lines as it does at the design font;
 // and the table at that factor. The check box is as wide as its caption
 // needs where its rectangle is narrower: that part of the window is empty.
+//
+// The window fits its room before all else. Where it would not at that
+// factor, the factor is the largest at which it does and every caption
+// still fits, the tip then showing fewer lines; where no such factor is
+// left, the largest at which the window fits, so that every control is on
+// the screen though a caption is cut.
 Layout LayOut(const Measures &measures);
 // The table at a given factor.
 Layout LayOutAt(const Measures &measures, double factor);

@@ -18,6 +18,8 @@
 #include <QPalette>
 #include <QPixmap>
 #include <QPushButton>
+#include <QScreen>
+#include <QWindow>
 
 // The bulb, compiled in as XPM source: read from the array, it needs none of
 // the image format plug-ins that loading a picture file makes Qt look for.
@@ -106,7 +108,7 @@ frmTip::frmTip(QWidget *parent)
     Label1->setObjectName(QStringLiteral("Label1"));
     Label1->setTextFormat(Qt::PlainText);
 
-    LayOutForFont();
+    LayOutForFontAndScreen();
 
     setTabOrder(cmdOK, cmdNextTip);
     setTabOrder(cmdNextTip, chkLoadTipsAtStartup);
@@ -118,8 +120,25 @@ frmTip::frmTip(QWidget *parent)
             platform::Guarded([this] { chkLoadTipsAtStartup_Click(); }));
 }
 
-void frmTip::LayOutForFont()
+void frmTip::LayOutForFontAndScreen()
 {
+    // The room is the screen's available area less the frame. The frame is
+    // known once the window is on the screen (under X11 once the window
+    // manager has framed it), and stays known for later layouts.
+    QScreen *const onScreen = screen();
+    if (onScreen != roomScreen) {
+        disconnect(roomChanged);
+        roomScreen = onScreen;
+        if (onScreen)
+            roomChanged = connect(onScreen, &QScreen::availableGeometryChanged, this,
+                                  [this] { LayOutForFontAndScreen(); });
+    }
+    if (const QWindow *window = windowHandle()) {
+        const QMargins margins = window->frameMargins();
+        if (!margins.isNull())
+            frame = margins;
+    }
+
     // Measured at the font every control now has: the captions' needs, the
     // tip view's lines. Only QWidget's own API is used on the tip view.
     QWidget *const tipView = lblTipText;
@@ -131,6 +150,8 @@ void frmTip::LayOutForFont()
     measures.need[design::Label1] = Label1->sizeHint();
     measures.tipLineSpacing = tipView->fontMetrics().lineSpacing();
     measures.tipChrome = tipView->height() - tipView->contentsRect().height();
+    if (onScreen)
+        measures.room = onScreen->availableGeometry().size().shrunkBy(frame);
 
     const design::Layout layout = design::LayOut(measures);
     setFixedSize(layout.client);
@@ -143,6 +164,22 @@ void frmTip::LayOutForFont()
     // The bulb grows with the rest: the heading's place is measured from it.
     lBulbSize = layout.bulb.width();
     ShowBulb();
+    KeepOnScreen();
+}
+
+void frmTip::KeepOnScreen()
+{
+    if (!isVisible() || !roomScreen)
+        return;
+    // Worked out for the client area: where the frame has just become known,
+    // Qt may not yet place the frame by it.
+    const QRect area = roomScreen->availableGeometry().marginsRemoved(frame);
+    const QRect client = geometry();
+    QPoint to = client.topLeft();
+    to.setX(qMax(area.left(), qMin(to.x(), area.right() + 1 - client.width())));
+    to.setY(qMax(area.top(), qMin(to.y(), area.bottom() + 1 - client.height())));
+    if (to != client.topLeft())
+        setGeometry(QRect(to, client.size()));
 }
 
 void frmTip::ShowBulb()
@@ -159,12 +196,25 @@ bool frmTip::event(QEvent *event)
 {
     const bool handled = QDialog::event(event);
     switch (event->type()) {
-    // On another screen the font's pixels and the device's may differ.
+    // Once the window is on the screen, and under a window manager framed
+    // (by the time the window is active, though it may not have moved), the
+    // frame is known: the room it leaves may be less.
+    case QEvent::Show:
+    case QEvent::Move:
+    case QEvent::WindowActivate:
+        if (windowHandle() && windowHandle()->frameMargins() != frame
+            && !windowHandle()->frameMargins().isNull())
+            LayOutForFontAndScreen();
+        else if (event->type() == QEvent::Show)
+            KeepOnScreen();
+        break;
+    // On another screen the room, and the font's pixels and the device's,
+    // may differ.
     case QEvent::ScreenChangeInternal:
 #if QT_VERSION >= QT_VERSION_CHECK(6, 6, 0)
     case QEvent::DevicePixelRatioChange:
 #endif
-        LayOutForFont();
+        LayOutForFontAndScreen();
         break;
     default:
         break;
@@ -178,7 +228,7 @@ void frmTip::changeEvent(QEvent *event)
     // its new font before it tells the window, so the design is scaled anew
     // to sizes measured at the new font.
     if (event->type() == QEvent::FontChange)
-        LayOutForFont();
+        LayOutForFontAndScreen();
     QDialog::changeEvent(event);
 }
 
@@ -235,6 +285,10 @@ void frmTip::DisplayCurrentTip()
     if (colTips.Count() <= 0)
         return;
     lblTipText->setText(colTips.Item(lTipIndex));
+    // Every draw is spoken, the same tip drawn again too: a user who cannot
+    // see the window hears that "Successivo" did its work.
+    if (isVisible())
+        tipAnnouncer.Announce(lblTipText->text());
 }
 
 void frmTip::cmdNextTip_Click()

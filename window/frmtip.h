@@ -3,8 +3,12 @@
 
 #include "platform/random.h"
 #include "tips/tiplist.h"
+#include "window/tipannouncer.h"
 
 #include <QDialog>
+#include <QMargins>
+#include <QPointer>
+#include <QScreen>
 #include <QString>
 
 class QCheckBox;
@@ -46,9 +50,12 @@ private:
     void cmdNextTip_Click();
     void chkLoadTipsAtStartup_Click();
     void PickRandomTip();
-    // Scales the design to the current font: the window, every control and
-    // the bulb (designscale.h).
-    void LayOutForFont();
+    // Scales the design to the current font, within the room the window has
+    // on its screen: the window, every control and the bulb (designscale.h).
+    void LayOutForFontAndScreen();
+    // Moves the window back within its screen's available area where it
+    // passes its edge.
+    void KeepOnScreen();
     // Draws the bulb at its size for the screen's device pixels.
     void ShowBulb();
 
@@ -62,5 +69,13 @@ private:
     tips::TipList colTips;
     qint32 lTipIndex = 0;
     int lBulbSize = 32;
+    // The window's frame, as far as it is known, and the screen whose room
+    // the layout was made for.
+    QMargins frame;
+    QPointer<QScreen> roomScreen;
+    QMetaObject::Connection roomChanged;
     platform::Random rnd;
+    // A new tip is spoken wherever the focus is; the first one is read with
+    // the window as it opens.
+    TipAnnouncer tipAnnouncer;
 };

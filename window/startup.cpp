@@ -4,6 +4,7 @@
 #include "frmtip.h"
 
 #include <QApplication>
+#include <QTranslator>
 
 int RunSuggerimento(const char *sProgramName)
 {
@@ -16,8 +17,25 @@ int RunSuggerimento(const char *sProgramName)
 
 int RunTipWindow()
 {
+    UseItalianQtTexts();
     frmTip form;
     if (!form.Open())
         return 1;
     return QApplication::exec();
+}
+
+void UseItalianQtTexts()
+{
+    // The translator is the application's child, so it lives as long as the
+    // application and a later application object gets one of its own.
+    const QString sName = QStringLiteral("qtbase_it");
+    QCoreApplication *const app = QCoreApplication::instance();
+    if (!app || app->findChild<QTranslator *>(sName, Qt::FindDirectChildrenOnly))
+        return;
+    auto *translator = new QTranslator(app);
+    translator->setObjectName(sName);
+    // Compiled in: it is missing only from a broken build, and then Qt's
+    // texts stay English rather than the program failing.
+    if (translator->load(QStringLiteral(":/translations/qtbase_it.qm")))
+        QCoreApplication::installTranslator(translator);
 }

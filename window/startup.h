@@ -9,3 +9,8 @@ int RunSuggerimento(const char *sProgramName);
 // The same, inside an existing QApplication: loads and shows the tip window
 // and serves its events until it is closed.
 int RunTipWindow();
+
+// Makes the texts that Qt draws itself (a scroll bar's menu, ...) Italian,
+// whatever the locale, from the catalogue compiled into the program. Once
+// for each application object; later calls do nothing.
+void UseItalianQtTexts();

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "tipaccessible.h"
 
+#include "tipannouncer.h"
 #include "tipview.h"
 
 #include <QAccessibleWidget>
@@ -101,10 +102,30 @@ public:
     }
 };
 
+// A notification, named by the start of the tip it announces.
+class TipAnnouncementAccessible : public QAccessibleWidget
+{
+public:
+    explicit TipAnnouncementAccessible(TipAnnouncement *announcement)
+        : QAccessibleWidget(announcement, QAccessible::Notification)
+    { }
+
+    QString text(QAccessible::Text t) const override
+    {
+        if (t == QAccessible::Name)
+            return static_cast<TipAnnouncement *>(widget())->announcement();
+        return QAccessibleWidget::text(t);
+    }
+};
+
 QAccessibleInterface *TipViewFactory(const QString &sClass, QObject *object)
 {
-    if (sClass == QLatin1String("TipView") && object && object->isWidgetType())
+    if (!object || !object->isWidgetType())
+        return nullptr;
+    if (sClass == QLatin1String("TipView"))
         return new TipViewAccessible(static_cast<TipView *>(object));
+    if (sClass == QLatin1String("TipAnnouncement"))
+        return new TipAnnouncementAccessible(static_cast<TipAnnouncement *>(object));
     return nullptr;
 }
 

@@ -6,6 +6,8 @@
 // character is drawn. The view's viewport and scroll bar are how it draws,
 // not what it says, so they are not shown to them.
 //
-// Installs the interface's factory; the first view calls it, and later
+// A new tip is announced as a notification (tipannouncer.h).
+//
+// Installs the interfaces' factory; the first view calls it, and later
 // calls do nothing.
 void InstallTipViewAccessibility();

@@ -6,10 +6,12 @@
 # checks the report's words, which a message box does not give away here.
 # Both run as "nobody": root may read any file, and the suite runs as root
 # in CI.
-# Usage: hard.sh PATH-TO-suggerimento PATH-TO-tst_hardinputs
+# The same user also meets a settings file that it may not write.
+# Usage: hard.sh PATH-TO-suggerimento PATH-TO-tst_hardinputs PATH-TO-tst_setting
 source "$(dirname "$0")/lib.sh"
 EXE=$(realpath "$1")
 TEST_EXE=$(realpath "$2")
+SETTING_TEST_EXE=$(realpath "$3")
 start_display
 
 USER_NAME=nobody
@@ -57,4 +59,11 @@ QT_QPA_PLATFORM=offscreen "${AS_USER[@]}" "$tests/tst_hardinputs" unreadableTips
 grep -q '^PASS   : TestHardInputs::unreadableTipsFile()' "$E2E_WORK/test.log" \
     || fail "the test did not pass: $(cat "$E2E_WORK/test.log")"
 
-echo "hard: 2 passed, 0 failed"
+echo "-- a read-only settings file that already holds the value: the click is reported"
+install_program "$SETTING_TEST_EXE" "$tests" tst_setting
+QT_QPA_PLATFORM=offscreen "${AS_USER[@]}" "$tests/tst_setting" readOnlyMalformedFileIsReported \
+    >"$E2E_WORK/test.log" 2>&1 || fail "$(cat "$E2E_WORK/test.log")"
+grep -q '^PASS   : TestSetting::readOnlyMalformedFileIsReported()' "$E2E_WORK/test.log" \
+    || fail "the test did not pass: $(cat "$E2E_WORK/test.log")"
+
+echo "hard: 3 passed, 0 failed"

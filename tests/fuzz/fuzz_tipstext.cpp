@@ -11,10 +11,13 @@
 // - each tip is its line decoded: exactly so for UTF-16, Windows-1252 and
 //   valid UTF-8, and valid UTF-16 without a line terminator in any case;
 // - valid UTF-8 without CR and without a byte-order mark comes back whole
-//   when its tips are joined with LF again.
+//   when its tips are joined with LF again;
+// - both scans for line ends, the portable one and SSE2's, find the same
+//   bytes from any start.
 // The fuzz build cuts the reader's work into pieces of a few dozen bytes,
 // so that inputs of a few hundred bytes already take the threaded path.
 
+#include "tips/linescan.h"
 #include "tips/tipstext.h"
 
 #include <QByteArray>
@@ -214,10 +217,34 @@ QString FromUtf16(const uint8_t *data, size_t size, bool bigEndian)
     return text;
 }
 
+// The line ends that the portable scan finds in data[from, size), checked
+// against SSE2's where the build has it.
+void CheckScans(const char *data, qsizetype from, qsizetype size)
+{
+    std::vector<qsizetype> portable;
+    const auto add
+        = [](std::vector<qsizetype> &ends) { return [&ends](qsizetype i) { ends.push_back(i); }; };
+    tips::linescan::Portable<false>(data, from, size, add(portable));
+    Check(tips::linescan::Portable<true>(data, from, size, [](qsizetype) {})
+              == qsizetype(portable.size()),
+          "the portable scan counts other ends than it finds");
+#if defined(TIPS_HAVE_SSE2_SCAN)
+    std::vector<qsizetype> sse2;
+    tips::linescan::Sse2<false>(data, from, size, add(sse2));
+    Check(sse2 == portable, "the two scans find different line ends");
+    Check(tips::linescan::Sse2<true>(data, from, size, [](qsizetype) {})
+              == qsizetype(portable.size()),
+          "the SSE2 scan counts other ends than it finds");
+#endif
+}
+
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
+    for (const size_t from : {size_t(0), size / 3})
+        CheckScans(reinterpret_cast<const char *>(data), qsizetype(from), qsizetype(size));
+
     const QByteArray bytes(reinterpret_cast<const char *>(data), qsizetype(size));
     const tips::TipsText text = tips::TipsText::FromBytes(bytes);
 

@@ -2,13 +2,14 @@
 # SPDX-License-Identifier: MIT
 # The install rule into a temporary prefix: the layout a user and a packager
 # expect, the documents Debian asks for, and the installed program, started
-# through its link on the PATH, reading the installed tips file.
+# through its link on the PATH, reading the installed tips file through the
+# link beside it; the launcher and the autostart entry for a login.
 # Usage: install.sh CMAKE BUILD-DIR CONFIG SOURCE-DIR VERSION APPSTREAM-ID
-#     BINDIR PROGRAMDIR DATADIR MANDIR DOCDIR
+#     BINDIR PROGRAMDIR DATADIR MANDIR DOCDIR SYSCONFDIR DEB-SYSCONFDIR
 # (the folders relative to the prefix, as GNUInstallDirs gives them).
 source "$(dirname "$0")/../e2e/lib.sh"
 CMAKE=$1 BUILD=$2 CONFIG=$3 SOURCE=$4 VERSION=$5 ID=$6
-BINDIR=$7 PROGRAMDIR=$8 DATADIR=$9 MANDIR=${10} DOCDIR=${11}
+BINDIR=$7 PROGRAMDIR=$8 DATADIR=$9 MANDIR=${10} DOCDIR=${11} SYSCONFDIR=${12} DEB_SYSCONFDIR=${13}
 source "$(dirname "$0")/manifest.sh"
 source "$(dirname "$0")/layout.sh"
 SAMPLE="$SOURCE/resources/verza.clv"
@@ -17,13 +18,42 @@ prefix="$E2E_WORK/prefix"
 "$CMAKE" --install "$BUILD" --prefix "$prefix" --config "$CONFIG" >"$E2E_WORK/install.log" 2>&1 \
     || fail "the install failed: $(cat "$E2E_WORK/install.log")"
 
-echo "-- the prefix holds the program, its tips, the link, the desktop entry, the icons, the metadata and the documents, and nothing else"
+echo "-- the prefix holds the program, its launcher, its tips, the links, the desktop entries, the icons, the metadata and the documents, and nothing else"
 found=$(cd "$prefix" && find . ! -type d | sed 's|^\./||' | LC_ALL=C sort)
 [ "$found" = "$LAYOUT" ] || fail "installed files differ from the expected ones:
 $(diff <(echo "$LAYOUT") <(echo "$found") || true)"
 
 [ -f "$prefix/$program" ] && [ -x "$prefix/$program" ] || fail "$program is not an executable file"
-cmp -s "$SAMPLE" "$prefix/$tips" || fail "$tips is not a byte-exact copy of $SAMPLE"
+
+echo "-- the tips are in the configuration folder, and the link beside the program, relative, leads there"
+conf="$SYSCONFDIR/$conf_tips"
+[ -f "$prefix/$conf" ] && [ ! -L "$prefix/$conf" ] || fail "$conf is not a regular file"
+cmp -s "$SAMPLE" "$prefix/$conf" || fail "$conf is not a byte-exact copy of $SAMPLE"
+[ -L "$prefix/$tips" ] || fail "$tips is not a symbolic link"
+case "$(readlink "$prefix/$tips")" in /*) fail "$tips points to the absolute $(readlink "$prefix/$tips")" ;; esac
+[ "$(realpath "$prefix/$tips")" = "$(realpath "$prefix/$conf")" ] \
+    || fail "$tips leads to $(realpath "$prefix/$tips"), not to $conf"
+
+echo "-- the launcher: an executable that needs QtCore and no graphical library"
+[ -f "$prefix/$launcher" ] && [ -x "$prefix/$launcher" ] || fail "$launcher is not an executable file"
+needed=$(readelf -d "$prefix/$launcher" | sed -n 's/.*(NEEDED).*\[\(.*\)\]/\1/p')
+grep -q '^libQt6Core\.so' <<<"$needed" || fail "$launcher does not link QtCore: $needed"
+! grep -qE '^libQt6(Gui|Widgets)|^libX|^libwayland' <<<"$needed" \
+    || fail "$launcher links a graphical library: $needed"
+
+echo "-- the autostart entry: valid, in English and Italian, starting the launcher by its absolute path"
+autostart_entry="$SYSCONFDIR/$autostart"
+# Warnings and hints too: desktop-file-validate fails only on errors.
+said=$(desktop-file-validate "$prefix/$autostart_entry" 2>&1) && [ -z "$said" ] \
+    || fail "$autostart_entry is not a clean desktop entry: $said"
+in_entry() { grep -qxF "$1" "$prefix/$autostart_entry" || fail "$autostart_entry has no line \"$1\""; }
+in_entry "[Desktop Entry]"
+in_entry "Type=Application"
+in_entry "Exec=$prefix/$launcher"
+in_entry "TryExec=$prefix/$launcher"
+for key in Name Name\\[it\\] Comment Comment\\[it\\]; do
+    grep -qE "^$key=.+" "$prefix/$autostart_entry" || fail "$autostart_entry has no $key"
+done
 
 echo "-- the link is relative and leads to the program"
 [ -L "$prefix/$link" ] || fail "$link is not a symbolic link"
@@ -117,15 +147,21 @@ manual_page() {
         || fail "$page is not of version $VERSION, $release_date: $(tail -n1 "$E2E_WORK/page")"
     grep -qF /usr/lib/suggerimento/verza.clv "$E2E_WORK/page" \
         || fail "$page does not say where the packaged program reads its tips"
+    grep -qF /etc/suggerimento/verza.clv "$E2E_WORK/page" \
+        || fail "$page does not say where an administrator writes the tips"
+    grep -qF /etc/xdg/autostart/suggerimento-avvio.desktop "$E2E_WORK/page" \
+        || fail "$page does not name the autostart entry"
     local section
     for section in "$@"; do
         grep -qxF "$section" "$E2E_WORK/page" || fail "$page has no section $section"
     done
 }
 manual_page "$man_en" "suggerimento - show a tip of the day" \
-    NAME SYNOPSIS DESCRIPTION "THE TIPS FILE" SETTING KEYS "EXIT STATUS" FILES "SEE ALSO"
+    NAME SYNOPSIS DESCRIPTION "THE TIPS FILE" SETTING "TIPS AT LOGIN" KEYS "EXIT STATUS" FILES \
+    "SEE ALSO"
 manual_page "$man_it" "suggerimento - mostra un suggerimento del giorno" \
-    NOME SINTASSI DESCRIZIONE "IL FILE DEI SUGGERIMENTI" "L'IMPOSTAZIONE" TASTI "STATO D'USCITA" \
+    NOME SINTASSI DESCRIZIONE "IL FILE DEI SUGGERIMENTI" "L'IMPOSTAZIONE" \
+    "I SUGGERIMENTI ALL'ACCESSO" TASTI "STATO D'USCITA" \
     FILE "VEDERE ANCHE"
 
 echo "-- the AppStream metadata: valid, naming the desktop entry, in English and Italian, of this release"
@@ -151,7 +187,7 @@ export QT_QPA_PLATFORM=offscreen
 mkdir -p "$HOME" "$XDG_RUNTIME_DIR"
 chmod 700 "$XDG_RUNTIME_DIR"
 events="$E2E_WORK/events"
-inotifywait -m -e open,access,close_nowrite --format '%e %f' "$prefix/$PROGRAMDIR" \
+inotifywait -m -e open,access,close_nowrite --format '%e %f' "$(dirname "$prefix/$conf")" \
     >"$events" 2>"$E2E_WORK/watch.log" &
 WATCH_PID=$!
 E2E_PIDS+=("$WATCH_PID")
@@ -160,10 +196,18 @@ wait_until 10 watching || fail "inotifywait did not start: $(cat "$E2E_WORK/watc
 
 start_program "$prefix/$link"
 read_tips() { grep -qx 'ACCESS verza.clv' "$events" && grep -qx 'CLOSE_NOWRITE,CLOSE verza.clv' "$events"; }
-wait_until 20 read_tips || fail "the program never read $prefix/$tips; events seen:
+wait_until 20 read_tips || fail "the program never read $prefix/$conf through $tips; events seen:
 $(cat "$events")"
 kill -0 "$PROGRAM_PID" 2>/dev/null || fail "the program ended: $(cat "$E2E_WORK/program.log")"
 kill "$PROGRAM_PID" "$WATCH_PID"
 wait "$PROGRAM_PID" "$WATCH_PID" 2>/dev/null || true
 
-echo "install: 9 passed, 0 failed"
+echo "-- installed again, the install keeps the tips an administrator wrote"
+printf 'Il suggerimento della nostra ditta.\r\n' >>"$prefix/$conf"
+cp "$prefix/$conf" "$E2E_WORK/edited"
+"$CMAKE" --install "$BUILD" --prefix "$prefix" --config "$CONFIG" >"$E2E_WORK/install.log" 2>&1 \
+    || fail "the second install failed: $(cat "$E2E_WORK/install.log")"
+cmp -s "$E2E_WORK/edited" "$prefix/$conf" || fail "the second install replaced the edited $conf"
+[ "$(realpath "$prefix/$tips")" = "$(realpath "$prefix/$conf")" ] || fail "$tips no longer leads to $conf"
+
+echo "install: 13 passed, 0 failed"

@@ -3,12 +3,14 @@
 # The packages cpack makes from the build: a Debian package whose
 # dependencies on the Qt libraries were found in the executable, which
 # Debian's own checkers accept, and an archive, both with the layout of the
-# install rule.
+# install rule. The tips file and the autostart entry are the package's
+# conffiles; as root, dpkg shows in a scratch root that it keeps an
+# administrator's tips.
 # Usage: package.sh CPACK BUILD-DIR CONFIG VERSION APPSTREAM-ID
-#     BINDIR PROGRAMDIR DATADIR MANDIR DOCDIR
+#     BINDIR PROGRAMDIR DATADIR MANDIR DOCDIR SYSCONFDIR DEB-SYSCONFDIR
 source "$(dirname "$0")/../e2e/lib.sh"
 CPACK=$1 BUILD=$2 CONFIG=$3 VERSION=$4 ID=$5
-BINDIR=$6 PROGRAMDIR=$7 DATADIR=$8 MANDIR=$9 DOCDIR=${10}
+BINDIR=$6 PROGRAMDIR=$7 DATADIR=$8 MANDIR=$9 DOCDIR=${10} SYSCONFDIR=${11} DEB_SYSCONFDIR=${12}
 source "$(dirname "$0")/manifest.sh"
 source "$(dirname "$0")/layout.sh"
 
@@ -30,13 +32,29 @@ for library in libqt6core6 libqt6gui6 libqt6widgets6 libc6; do
     grep -qE "(^|, )$library( |,|\$)" <<<"$depends" || fail "no dependency on $library in \"$depends\""
 done
 
-echo "-- the Debian package holds the installed files under /usr, the link as a relative link"
-found=$(dpkg-deb --fsys-tarfile "$deb" | tar -t | grep -v '/$' | sed 's|^\./usr/||' | LC_ALL=C sort)
-[ "$found" = "$LAYOUT" ] || fail "the package's files differ from the expected ones:
-$(diff <(echo "$LAYOUT") <(echo "$found") || true)"
+echo "-- the Debian package holds the installed files under /usr and $DEB_SYSCONFDIR, the link on the PATH as a relative link"
+found=$(dpkg-deb --fsys-tarfile "$deb" | tar -t | grep -v '/$' | sed 's|^\./||' | LC_ALL=C sort)
+[ "$found" = "$DEB_LAYOUT" ] || fail "the package's files differ from the expected ones:
+$(diff <(echo "$DEB_LAYOUT") <(echo "$found") || true)"
 listed=$(dpkg-deb --fsys-tarfile "$deb" | tar -tv | grep " ./usr/$link -> " || true)
 [ -n "$listed" ] || fail "/usr/$link is not a link in the package"
 case "$listed" in *" -> /"*) fail "the link is absolute: $listed" ;; esac
+
+echo "-- the tips file and the autostart entry are conffiles, regular files; the tips beside the program lead to them"
+deb_tips="$DEB_SYSCONFDIR/$conf_tips" deb_autostart="$DEB_SYSCONFDIR/$autostart"
+conffiles=$(dpkg-deb -I "$deb" conffiles) || fail "the package has no conffiles"
+[ "$conffiles" = "$(printf '%s\n' "$deb_tips" "$deb_autostart")" ] \
+    || fail "the package's conffiles are not $deb_tips and $deb_autostart: $conffiles"
+contents=$(dpkg-deb --fsys-tarfile "$deb" | tar -tv)
+for file in $conffiles; do
+    grep -qE "^-.* \.$file\$" <<<"$contents" || fail "the conffile $file is not a regular file in the package"
+done
+# Between /usr and /etc the link is absolute, as Debian wants links between
+# top-level folders.
+listed=$(grep " ./usr/$tips -> " <<<"$contents" || true)
+[ "${listed##* -> }" = "$deb_tips" ] || fail "/usr/$tips does not lead to $deb_tips: $listed"
+dpkg-deb --fsys-tarfile "$deb" | tar -xO ".$deb_tips" | cmp -s - "$BUILD/verza.clv" \
+    || fail "$deb_tips is not the sample tips"
 
 echo "-- every file in the package bears the release's date, as the changelog gives it"
 # So that the same sources make the same package; the documents inside are
@@ -65,10 +83,71 @@ dpkg-deb -x "$deb" "$root"
 appstreamcli validate-tree --no-net --strict "$root" >"$E2E_WORK/appstream.log" 2>&1 \
     || fail "the package's AppStream metadata is not valid: $(cat "$E2E_WORK/appstream.log")"
 desktop-file-validate "$root/usr/$entry" || fail "the package's $entry is not valid"
+said=$(desktop-file-validate "$root$deb_autostart" 2>&1) && [ -z "$said" ] \
+    || fail "the package's $deb_autostart is not a clean desktop entry: $said"
+grep -qxF "Exec=/usr/$launcher" "$root$deb_autostart" || fail "$deb_autostart does not start /usr/$launcher"
+[ -x "$root/usr/$launcher" ] || fail "the package has no /usr/$launcher"
 
-echo "-- the archive holds the same files under one top folder"
+echo "-- the package's description is in English, as Debian asks: its synopsis is the metadata's English summary"
+summary=$(sed -n 's|^ *<summary>\(.*\)</summary>$|\1|p' "$root/usr/$metainfo")
+synopsis=$(dpkg-deb -f "$deb" Description | head -n 1)
+[ -n "$summary" ] && [ "$synopsis" = "$summary" ] \
+    || fail "the package's synopsis \"$synopsis\" is not the metadata's summary \"$summary\""
+
+echo "-- the archive holds the files of an install under one top folder, without the autostart entry"
 found=$(tar -tzf "${archives[0]}" | grep -v '/$' | sed 's|^[^/]*/||' | LC_ALL=C sort)
-[ "$found" = "$LAYOUT" ] || fail "the archive's files differ from the expected ones:
-$(diff <(echo "$LAYOUT") <(echo "$found") || true)"
+[ "$found" = "$ARCHIVE_LAYOUT" ] || fail "the archive's files differ from the expected ones:
+$(diff <(echo "$ARCHIVE_LAYOUT") <(echo "$found") || true)"
+listed=$(tar -tvzf "${archives[0]}" | grep "/$tips -> " || true)
+[ "${listed##* -> }" = "$(realpath -ms --relative-to="/$PROGRAMDIR" "/$SYSCONFDIR/$conf_tips")" ] \
+    || fail "the archive's $tips is not a relative link to $SYSCONFDIR/$conf_tips: $listed"
 
-echo "package: 6 passed, 0 failed"
+echo "-- dpkg keeps an administrator's tips on reinstall, asks when the packaged ones change, leaves them on remove, purges them"
+if [ "$(id -u)" -ne 0 ]; then
+    echo "   skipped: dpkg installs into a scratch root only as root"
+    echo "package: 8 passed, 0 failed, 1 skipped"
+    exit 0
+fi
+# A root of its own with an empty database; the real system's database and
+# log are never touched. The package has no maintainer scripts, so nothing
+# runs inside the root; its dependencies are not there, which is forced.
+scratch="$E2E_WORK/dpkg-root"
+mkdir -p "$scratch/var/lib/dpkg/info" "$scratch/var/lib/dpkg/updates"
+: >"$scratch/var/lib/dpkg/status"
+in_scratch() {
+    dpkg --root="$scratch" --log=/dev/null --force-depends "$@" </dev/null >>"$E2E_WORK/dpkg.log" 2>&1
+}
+in_scratch -i "$deb" || fail "dpkg could not install the package: $(cat "$E2E_WORK/dpkg.log")"
+cmp -s "$scratch$deb_tips" "$BUILD/verza.clv" || fail "the installed $deb_tips is not the sample"
+[ "$(readlink "$scratch/usr/$tips")" = "$deb_tips" ] || fail "/usr/$tips does not lead to $deb_tips"
+printf 'Il suggerimento della nostra ditta.\r\n' >>"$scratch$deb_tips"
+cp "$scratch$deb_tips" "$E2E_WORK/edited"
+in_scratch -i "$deb" || fail "dpkg could not reinstall the package: $(cat "$E2E_WORK/dpkg.log")"
+cmp -s "$scratch$deb_tips" "$E2E_WORK/edited" || fail "reinstalling replaced the edited $deb_tips"
+[ "$(readlink "$scratch/usr/$tips")" = "$deb_tips" ] || fail "after the reinstall /usr/$tips does not lead to $deb_tips"
+
+# A later version whose sample tips changed: dpkg stops to ask, and, told
+# to keep the administrator's file, puts the new sample beside it.
+newer="$E2E_WORK/newer"
+dpkg-deb -R "$deb" "$newer"
+sed -i "s/^Version: .*/Version: $VERSION+1/" "$newer/DEBIAN/control"
+printf 'Un nuovo suggerimento di esempio.\r\n' >>"$newer$deb_tips"
+(cd "$newer" && find . -path ./DEBIAN -prune -o -type f -printf '%P\0' | LC_ALL=C sort -z \
+    | xargs -0 md5sum >DEBIAN/md5sums)
+dpkg-deb --root-owner-group -b "$newer" "$E2E_WORK/newer.deb" >/dev/null
+if in_scratch -i "$E2E_WORK/newer.deb"; then
+    fail "dpkg replaced or kept the edited tips without asking: $(cat "$E2E_WORK/dpkg.log")"
+fi
+grep -q 'conffile prompt' "$E2E_WORK/dpkg.log" || fail "dpkg did not ask about $deb_tips: $(cat "$E2E_WORK/dpkg.log")"
+in_scratch --force-confold -i "$E2E_WORK/newer.deb" \
+    || fail "dpkg could not upgrade, keeping the tips: $(cat "$E2E_WORK/dpkg.log")"
+cmp -s "$scratch$deb_tips" "$E2E_WORK/edited" || fail "the upgrade replaced the edited $deb_tips"
+cmp -s "$scratch$deb_tips.dpkg-dist" "$newer$deb_tips" || fail "the new sample is not beside it as .dpkg-dist"
+
+in_scratch -r suggerimento || fail "dpkg could not remove the package: $(cat "$E2E_WORK/dpkg.log")"
+[ ! -e "$scratch/usr/$program" ] && [ ! -L "$scratch/usr/$tips" ] || fail "dpkg -r left the program"
+cmp -s "$scratch$deb_tips" "$E2E_WORK/edited" || fail "dpkg -r did not leave the edited $deb_tips"
+in_scratch -P suggerimento || fail "dpkg could not purge the package: $(cat "$E2E_WORK/dpkg.log")"
+[ ! -e "$scratch$deb_tips" ] && [ ! -e "$scratch$deb_autostart" ] || fail "dpkg -P left the conffiles"
+
+echo "package: 9 passed, 0 failed"

@@ -1,0 +1,7 @@
+// SPDX-License-Identifier: MIT
+#include "autostart/launch.h"
+
+int main(int argc, char *argv[])
+{
+    return autostart::RunLauncher(argc > 0 ? argv[0] : nullptr);
+}
