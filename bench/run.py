@@ -79,6 +79,8 @@ def write_tips(path, tips, pool):
 
 
 LONG_TIP_BYTES = 10 * 1024 * 1024
+# The tips of one line each that write_long_tips makes.
+ODD_TIPS = ("long-words", "long-word", "marks", "joiners", "zero-width")
 
 
 def write_long_tips(folder, pool, rng):
@@ -94,7 +96,13 @@ def write_long_tips(folder, pool, rng):
         size += len(sentence.encode("utf-8"))
     alphabet = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/"
     word = "".join(rng.choices(alphabet, k=LONG_TIP_BYTES))
-    for name, text in (("long-words", "".join(words)), ("long-word", word)):
+    # Tips that are odd rather than long: a letter under 100,000 combining
+    # accents, 3.5 million zero-width joiners, 10 MB of zero-width spaces.
+    marks = "a" + "\u0301" * 100000
+    joiners = "\u200d" * 3500000
+    spaces = "\u200b" * (LONG_TIP_BYTES // 3)
+    for name, text in (("long-words", "".join(words)), ("long-word", word), ("marks", marks),
+                       ("joiners", joiners), ("zero-width", spaces)):
         path = os.path.join(folder, f"{name}.clv")
         with open(path, "wb") as out:
             out.write(text.encode("utf-8"))
@@ -224,6 +232,8 @@ def main():
     parser.add_argument("--build-dir", default=os.path.join(SOURCE, "build-bench"))
     parser.add_argument("--details", action="store_true",
                         help="also print the medians the ratios are made of")
+    parser.add_argument("--long-only", action="store_true",
+                        help="only the long and odd tips against the 3-tip start")
     args = parser.parse_args()
 
     ensure_time()
@@ -254,7 +264,7 @@ def main():
         os.makedirs(tips_dir)
         file_size = {}
         programs = {}
-        for tips in SIZES:
+        for tips in (3,) if args.long_only else SIZES:
             path = os.path.join(tips_dir, f"tips-{tips}.clv")
             write_tips(path, tips, pool)
             file_size[tips] = os.path.getsize(path)
@@ -274,7 +284,9 @@ def main():
         os.makedirs(folder)
         shutil.copy2(os.path.join(bench, "bench_barewindow"), folder)
         programs["bare"] = os.path.join(folder, "bench_barewindow")
-        variants = ["bare", 3, 100000, 1000000, "long-words", "long-word"]
+        variants = ["bare", 3, 100000, 1000000] + list(ODD_TIPS)
+        if args.long_only:
+            variants = ["bare", 3] + list(ODD_TIPS)
 
         # Starts interleaved in a shuffled order each round, so that a slow
         # spell of the machine falls on every variant alike. The first round
@@ -297,23 +309,29 @@ def main():
 
         # The same start-up of the program and of the bare window, counted in
         # instructions: what the noise of a shared machine cannot move.
-        print("Counting instructions with callgrind ...", flush=True)
-        instructions = {v: callgrind_instructions(programs[v], env) for v in ("bare", 3)}
-
-        print("Timing a click on \"Successivo\" ...", flush=True)
-        click = google_benchmark(os.path.join(bench, "bench_click"), tips_dir, env)
-        print("Timing a tip of 10 MB ...", flush=True)
+        instructions = {}
+        click = {}
+        reader = {}
+        if not args.long_only:
+            print("Counting instructions with callgrind ...", flush=True)
+            instructions = {v: callgrind_instructions(programs[v], env) for v in ("bare", 3)}
+            print("Timing a click on \"Successivo\" ...", flush=True)
+            click = google_benchmark(os.path.join(bench, "bench_click"), tips_dir, env)
+        print("Timing the long and odd tips ...", flush=True)
         long_tip = google_benchmark(os.path.join(bench, "bench_tipview"), tips_dir, env)
-        print("Timing the tips reader ...", flush=True)
-        reader = google_benchmark(os.path.join(bench, "bench_tipstext"), tips_dir, env)
+        if not args.long_only:
+            print("Timing the tips reader ...", flush=True)
+            reader = google_benchmark(os.path.join(bench, "bench_tipstext"), tips_dir, env)
     finally:
         if xvfb:
             xvfb.send_signal(signal.SIGTERM)
             xvfb.wait()
         shutil.rmtree(work, ignore_errors=True)
 
-    size_1m = file_size[1000000]
-    rows = [
+    rows = []
+    if not args.long_only:
+        size_1m = file_size[1000000]
+        rows += [
         ("start-up, 3 tips / bare window", per_round(times, lambda x: x[3] / x["bare"]),
          "<= 1.10"),
         ("peak memory, 3 tips / bare window", m[3] / m["bare"], "<= 1.10"),
@@ -326,10 +344,18 @@ def main():
         ("click \"Successivo\", 1M tips / 1 ms", click["BM_Click/1000000"] / 1e-3, "<< 1"),
         ("click and repaint, 1M tips / 1 ms", click["BM_ClickAndRepaint/1000000"] / 1e-3,
          "<< 1"),
+        ]
+    rows += [
         ("start-up, 10 MB tip with spaces / 3 tips",
          per_round(times, lambda x: x["long-words"] / x[3]), "<= 1.50"),
         ("start-up, 10 MB tip without a space / 3 tips",
          per_round(times, lambda x: x["long-word"] / x[3]), "<= 1.50"),
+        ("start-up, a letter and 100k accents / 3 tips",
+         per_round(times, lambda x: x["marks"] / x[3]), "<= 2.00"),
+        ("start-up, 3.5M zero-width joiners / 3 tips",
+         per_round(times, lambda x: x["joiners"] / x[3]), "<= 2.00"),
+        ("start-up, 10 MB of zero-width spaces / 3 tips",
+         per_round(times, lambda x: x["zero-width"] / x[3]), "<= 2.00"),
         ("(peak 10 MB tip - peak 3 tips) / tip size, spaces",
          (m["long-words"] - m[3]) / long_size["long-words"], "<= 6.00"),
         ("(peak 10 MB tip - peak 3 tips) / tip size, no space",
@@ -344,6 +370,15 @@ def main():
          long_tip["BM_ScrollToEnd/long-word"] / 1.0, "< 1"),
         ("page down, 10 MB tip with spaces / 1 ms",
          long_tip["BM_PageDown/long-words"] / 1e-3, "(info)"),
+        ("page down, a letter and 100k accents / 100 ms",
+         long_tip["BM_PageDown/marks"] / 100e-3, "< 1"),
+        ("page down, 3.5M zero-width joiners / 100 ms",
+         long_tip["BM_PageDown/joiners"] / 100e-3, "< 1"),
+        ("page down, 10 MB of zero-width spaces / 100 ms",
+         long_tip["BM_PageDown/zero-width"] / 100e-3, "< 1"),
+    ]
+    if not args.long_only:
+        rows += [
         ("click \"Successivo\", 1M tips / 3 tips",
          click["BM_Click/1000000"] / click["BM_Click/3"], "(info)"),
         ("instructions to start, 3 tips / bare window",
@@ -355,11 +390,12 @@ def main():
          reader["BM_ReadAndIndex/1000000"] / reader["BM_ReadAndIndex/100000"], "(info)"),
         ("item access, 1M tips / 1k tips", reader["BM_Item/1000000"] / reader["BM_Item/1000"],
          "(info)"),
-    ]
+        ]
     print()
     print(f"Machine: {machine()}")
     print(f"Platform: {args.platform}; medians of {args.runs} starts each; "
-          f"1M-tip file {size_1m / 1e6:.1f} MB, 100k-tip file {file_size[100000] / 1e6:.1f} MB")
+          + ("" if args.long_only else f"1M-tip file {file_size[1000000] / 1e6:.1f} MB, "
+                                       f"100k-tip file {file_size[100000] / 1e6:.1f} MB"))
     if args.details:
         print()
         for v in variants:

@@ -1,10 +1,13 @@
 // SPDX-License-Identifier: MIT
-// A tip window showing one tip of 10 MB, with spaces or without: a draw of
-// it (the click on "Successivo", the decoding of the tip and its showing,
-// then the window's repaint), dragging the scroll bar to its end and back,
-// and a page down. Runs on the offscreen platform unless another is chosen.
+// A tip window showing one tip of 10 MB, with spaces or without, or one of
+// the odd tips (a letter under 100,000 combining accents, 3.5 million
+// zero-width joiners, 10 MB of zero-width spaces): a draw of it (the click
+// on "Successivo", the decoding of the tip and its showing, then the
+// window's repaint), dragging the scroll bar to its end and back, and a page
+// down. Runs on the offscreen platform unless another is chosen.
 // Usage: bench_tipview [benchmark options] FOLDER, where FOLDER holds
-// long-words.clv and long-word.clv (bench/run.py makes them).
+// long-words.clv, long-word.clv, marks.clv, joiners.clv and zero-width.clv
+// (bench/run.py makes them).
 #include "window/frmtip.h"
 #include "window/tipview.h"
 #include "windowbench.h"
@@ -52,7 +55,7 @@ void BM_LongTip(benchmark::State &state, const QString &file, Action action)
 int main(int argc, char **argv)
 {
     return RunWindowBenchmarks(argc, argv, [](const QDir &folder) {
-        for (const char *name : {"long-words", "long-word"}) {
+        for (const char *name : {"long-words", "long-word", "marks", "joiners", "zero-width"}) {
             const QString file
                 = folder.filePath(QString::fromLatin1(name) + QStringLiteral(".clv"));
             const std::string base = name;

@@ -10,7 +10,6 @@
 #include <QAccessible>
 #include <QApplication>
 #include <QCheckBox>
-#include <QClipboard>
 #include <QImage>
 #include <QLabel>
 #include <QMenu>
@@ -60,7 +59,6 @@ private slots:
 
     void tipIsPlainText();
     void longTipWrapsAndScrolls();
-    void tipCanBeCopied();
     void tipIsAccessible();
     void qtTextsAreItalian();
 
@@ -557,24 +555,6 @@ void TestFrmTip::longTipWrapsAndScrolls()
     QCOMPARE(tip->visibleLines().front().start, 0);
     QVERIFY(!tip->hasSelection());
     QCOMPARE(tip->text(), sWord);
-}
-
-void TestFrmTip::tipCanBeCopied()
-{
-    frmTip form;
-    QVERIFY(form.Open());
-    QVERIFY(form.LoadTips(writeFile(QStringLiteral("copia.clv"), "Copiami pure")));
-    QVERIFY(QTest::qWaitForWindowActive(&form));
-    auto *tip = Control<TipView>(form, "lblTipText");
-    QCOMPARE(tip->focusPolicy(), Qt::NoFocus);
-    QApplication::clipboard()->clear();
-
-    // A double click selects the first word, Ctrl+C copies it.
-    const QPoint inFirstWord(10, tip->fontMetrics().height() / 2);
-    QTest::mouseDClick(tip->viewport(), Qt::LeftButton, {}, inFirstWord);
-    QTRY_COMPARE(tip->selectedText(), QStringLiteral("Copiami"));
-    QTest::keyClick(QApplication::focusWidget(), Qt::Key_C, Qt::ControlModifier);
-    QTRY_COMPARE(QApplication::clipboard()->text(), QStringLiteral("Copiami"));
 }
 
 void TestFrmTip::tipIsAccessible()

@@ -1,10 +1,12 @@
 // SPDX-License-Identifier: MIT
 // The tip view as its users meet it: lines wrapped as one layout of the whole
-// paragraph would wrap them, scrolling from any control with Page Up and
-// Page Down, selection and copying that leave the focus alone, an Italian
-// context menu, and static text for screen readers.
+// paragraph would wrap them at the viewport's width, scrolling by lines from
+// any control with Page Up and Page Down, the wheel and the scroll bar,
+// selection and copying that leave the focus alone, an Italian context menu,
+// static text for screen readers, and odd tips that open and page at once.
 
 #include "fixtures.h"
+#include "sampletext.h"
 #include "window/frmtip.h"
 #include "window/tipview.h"
 
@@ -13,6 +15,7 @@
 #include <QCheckBox>
 #include <QClipboard>
 #include <QContextMenuEvent>
+#include <QElapsedTimer>
 #include <QMenu>
 #include <QPushButton>
 #include <QScrollBar>
@@ -29,14 +32,18 @@ private slots:
     void init();
     void cleanup();
 
-    void wrapsAsOneLayout_data();
-    void wrapsAsOneLayout();
+    void wrapsAsOneLayoutAtTheViewportsWidth_data();
+    void wrapsAsOneLayoutAtTheViewportsWidth();
     void jumpShowsTheLinesScrollingShows();
     void scrollBarOnlyWhenNeeded();
 
     void pageKeysFromAnyControl_data();
     void pageKeysFromAnyControl();
     void wheelScrollsLines();
+    void scrollBarStepsAndPagesGoByLines_data();
+    void scrollBarStepsAndPagesGoByLines();
+    void oddTipsOpenPageAndClose_data();
+    void oddTipsOpenPageAndClose();
 
     void clickAndDragLeaveTheFocus();
     void ctrlCCopiesFromAnyControl_data();
@@ -126,16 +133,14 @@ QWidget *FocusOn(frmTip &form, const QString &sName)
                                                                                          : nullptr;
 }
 
-QString Words(qsizetype size)
+// Every line start of the view's tip, from the top, as its line model has
+// them.
+std::vector<qsizetype> ModelLineStarts(TipView *view)
 {
-    static const char *const words[] = {"il",  "suggerimento", "di",      "oggi",
-                                        "è",   "questo:",      "premere", "Successivo",
-                                        "per", "un",           "altro."};
-    QString sText;
-    for (unsigned i = 1; sText.size() < size; i = i * 1103515245u + 12345u)
-        sText += QString::fromUtf8(words[(i >> 16) % 11]) + QLatin1Char(' ');
-    sText.truncate(size);
-    return sText;
+    std::vector<qsizetype> starts;
+    for (qsizetype start = 0; start >= 0; start = view->lines().nextLineStart(start))
+        starts.push_back(start);
+    return starts;
 }
 
 } // namespace
@@ -160,44 +165,21 @@ QString TestTipView::writeFile(const QByteArray &bytes)
     return sPath;
 }
 
-void TestTipView::wrapsAsOneLayout_data()
+void TestTipView::wrapsAsOneLayoutAtTheViewportsWidth_data()
 {
+    // How lines wrap is the line model's to test; here, that the view asks
+    // it at the width of its viewport, scroll bar or not.
     QTest::addColumn<QString>("text");
-    QTest::newRow("a sentence") << QStringLiteral(
-        "Premere Successivo per leggere un altro suggerimento, quando si vuole.");
-    QTest::newRow("words over many windows") << Words(3000);
-    QTest::newRow("one long word") << QString(3000, QLatin1Char('x'));
-    QTest::newRow("a long word among words")
-        << QStringLiteral("Un indirizzo: %1 e poi altro testo ancora, per vedere.")
-               .arg(QString(400, QLatin1Char('w')));
-    // Qt cuts a layout's text into items of at most 4096 characters and may
-    // break a line between them, so no row here is that long in one run.
-    QTest::newRow("runs of blanks")
-        << QStringLiteral("uno%1due   tre%2quattro")
-               .arg(QString(300, QLatin1Char(' ')), QString(3000, QLatin1Char(' ')));
-    QTest::newRow("only blanks") << QString(2000, QLatin1Char(' '));
-    // Blanks that hang past the line's end, then a word just inside the
-    // window that lays the line out.
-    QTest::newRow("blanks before a word")
-        << QStringLiteral("parola%1altra parola ancora").arg(QString(80, QLatin1Char(' ')));
-    QTest::newRow("tabs and non-breaking spaces")
-        << QStringLiteral("a\tb\t\tc parola\u00A0legata\u00A0alla\u00A0prossima %1")
-               .arg(Words(400));
-    QTest::newRow("accents, combining marks, emoji")
-        << QStringLiteral("Perché e\u0301 così? \U0001F4A1 idea \U0001F600\U0001F600 %1")
-               .arg(Words(300));
-    QTest::newRow("right to left")
-        << QStringLiteral("\u05E9\u05DC\u05D5\u05DD \u05E2\u05D5\u05DC\u05DD ").repeated(40);
+    QTest::newRow("a short tip") << QStringLiteral("Premere Successivo per un altro.");
+    QTest::newRow("words") << Words(3000);
     QTest::newRow("paragraphs") << frmTip::MissingFileMessage();
-    QTest::newRow("empty paragraphs") << QStringLiteral("\r\n\r\nuno\r\rdue\n");
-    QTest::newRow("paragraph separators")
-        << Words(205) + QChar(0x2029) + Words(310) + QChar(0x2029) + QChar(0x2029) + Words(9);
 }
 
-void TestTipView::wrapsAsOneLayout()
+void TestTipView::wrapsAsOneLayoutAtTheViewportsWidth()
 {
     QFETCH(QString, text);
     Panel panel(text);
+    QCOMPARE(panel.view->lines().width(), qreal(panel.view->viewport()->width()));
     const std::vector<qsizetype> expected = OneLayoutLineStarts(text, panel.view);
     const std::vector<qsizetype> shown = PagedLineStarts(panel.view);
     QCOMPARE(shown, expected);
@@ -306,6 +288,116 @@ void TestTipView::wheelScrollsLines()
         QApplication::sendEvent(panel.view->viewport(), &up);
     }
     QCOMPARE(panel.view->visibleLines().front().start, 0);
+
+    // Over the scroll bar, the wheel scrolls lines too.
+    QScrollBar *bar = panel.view->verticalScrollBar();
+    const QPoint onBar = bar->rect().center();
+    QWheelEvent onBarDown(onBar, bar->mapToGlobal(onBar), QPoint(), QPoint(0, -120), Qt::NoButton,
+                          Qt::NoModifier, Qt::NoScrollPhase, false);
+    QApplication::sendEvent(bar, &onBarDown);
+    QCOMPARE(panel.view->visibleLines().front().start,
+             before[size_t(QApplication::wheelScrollLines())].start);
+}
+
+void TestTipView::scrollBarStepsAndPagesGoByLines_data()
+{
+    // The bar counts characters; its arrows and trough must still move by
+    // lines, in text wider than the font's average and narrower.
+    QTest::addColumn<QString>("text");
+    QTest::newRow("capitals") << Words(3000).toUpper();
+    QTest::newRow("wide letters") << QStringLiteral("WWM MWW MMW WMW ").repeated(150);
+    QTest::newRow("CJK") << QStringLiteral(
+                                "\u4ECA\u5929\u7684\u63D0\u793A\u662F\u8FD9\u6837\u7684\u3002")
+                                .repeated(150);
+    QTest::newRow("narrow letters") << QStringLiteral("il lilli, l'ilio ").repeated(200);
+}
+
+void TestTipView::scrollBarStepsAndPagesGoByLines()
+{
+    QFETCH(QString, text);
+    Panel panel(text);
+    TipView *view = panel.view;
+    QScrollBar *bar = view->verticalScrollBar();
+    QTRY_VERIFY(bar->isVisible());
+    const std::vector<qsizetype> all = ModelLineStarts(view);
+    const int perPage = int(view->viewport()->height() / view->lines().lineHeight());
+    const qsizetype lastTop = all[all.size() - size_t(perPage)];
+    const auto topIndex = [&] {
+        const qsizetype top = view->visibleLines().front().start;
+        const auto at = std::lower_bound(all.begin(), all.end(), top);
+        return at != all.end() && *at == top ? at - all.begin() : -1;
+    };
+
+    // An arrow: exactly one line, each time, to the last page.
+    for (qsizetype i = 0; all[size_t(i)] < lastTop; ++i) {
+        bar->triggerAction(QAbstractSlider::SliderSingleStepAdd);
+        QCOMPARE(topIndex(), i + 1);
+        QCOMPARE(bar->value(), view->visibleLines().front().start);
+    }
+    bar->triggerAction(QAbstractSlider::SliderSingleStepAdd);
+    QCOMPARE(view->visibleLines().front().start, lastTop);
+    bar->triggerAction(QAbstractSlider::SliderSingleStepSub);
+    QCOMPARE(view->visibleLines().front().start, all[all.size() - size_t(perPage) - 1]);
+
+    // The trough: exactly a page, no line skipped, down and back up.
+    bar->triggerAction(QAbstractSlider::SliderToMinimum);
+    QCOMPARE(topIndex(), 0);
+    for (qsizetype index = 0; view->visibleLines().front().start < lastTop;) {
+        bar->triggerAction(QAbstractSlider::SliderPageStepAdd);
+        QCOMPARE(topIndex(), qMin(index + perPage, qsizetype(all.size()) - perPage));
+        QCOMPARE(bar->value(), view->visibleLines().front().start);
+        index = topIndex();
+    }
+    for (qsizetype index = topIndex(); index > 0;) {
+        bar->triggerAction(QAbstractSlider::SliderPageStepSub);
+        QCOMPARE(topIndex(), qMax<qsizetype>(0, index - perPage));
+        index = topIndex();
+    }
+    bar->triggerAction(QAbstractSlider::SliderToMaximum);
+    QCOMPARE(view->visibleLines().front().start, lastTop);
+}
+
+void TestTipView::oddTipsOpenPageAndClose_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::newRow("a letter and 100,000 accents")
+        << QLatin1Char('a') + QString(100000, QChar(0x0301));
+    QTest::newRow("3.5 million zero-width joiners") << QString(3500000, QChar(0x200D));
+    QTest::newRow("10 MB of zero-width spaces") << QString(10 * 1024 * 1024 / 3, QChar(0x200B));
+}
+
+void TestTipView::oddTipsOpenPageAndClose()
+{
+    // A watchdog against a hang, not a measure of speed (bench/ has that):
+    // each step is given far longer than it takes.
+    QFETCH(QString, text);
+    constexpr qint64 kBound = 20000;
+    TipsFileBesideExecutable file(text.toUtf8());
+    TemporarySettingsStore store;
+    QElapsedTimer timer;
+    timer.start();
+    frmTip form;
+    QVERIFY(form.Open());
+    QVERIFY(QTest::qWaitForWindowExposed(&form));
+    auto *tip = Control<TipView>(form, "lblTipText");
+    QCOMPARE(tip->text(), text);
+    QVERIFY2(timer.restart() < kBound, "opening");
+    QWidget *control = Control<QWidget>(form, "cmdOK");
+    for (int i = 0; i < 3; ++i) {
+        const qsizetype top = tip->visibleLines().front().start;
+        QTest::keyClick(control, Qt::Key_PageDown);
+        tip->repaint();
+        QVERIFY(tip->visibleLines().front().start > top);
+        QVERIFY2(timer.restart() < kBound, "paging down");
+    }
+    tip->verticalScrollBar()->triggerAction(QAbstractSlider::SliderToMaximum);
+    tip->repaint();
+    QTest::keyClick(control, Qt::Key_PageUp);
+    tip->repaint();
+    QVERIFY2(timer.restart() < kBound, "to the end and a page up");
+    form.close();
+    QVERIFY(!form.isVisible());
+    QVERIFY2(timer.restart() < kBound, "closing");
 }
 
 void TestTipView::clickAndDragLeaveTheFocus()
@@ -352,7 +444,10 @@ void TestTipView::ctrlCCopiesFromAnyControl_data()
     QTest::addColumn<QString>("copied");
     const QString sTip = QStringLiteral("Copiare un suggerimento è facile.");
     QTest::newRow("nothing selected, on OK") << "cmdOK" << false << sTip;
+    QTest::newRow("nothing selected, on Successivo") << "cmdNextTip" << false << sTip;
     QTest::newRow("a selection, on OK") << "cmdOK" << true << QStringLiteral("suggerimento");
+    QTest::newRow("a selection, on Successivo")
+        << "cmdNextTip" << true << QStringLiteral("suggerimento");
     QTest::newRow("a selection, on the check box")
         << "chkLoadTipsAtStartup" << true << QStringLiteral("suggerimento");
 }
@@ -367,13 +462,16 @@ void TestTipView::ctrlCCopiesFromAnyControl()
     QVERIFY(form.Open());
     QVERIFY(QTest::qWaitForWindowActive(&form));
     auto *tip = Control<TipView>(form, "lblTipText");
+    QCOMPARE(tip->focusPolicy(), Qt::NoFocus);
     QWidget *control = FocusOn(form, focus);
     QVERIFY(control);
     if (select) {
+        // A double click selects the word, and leaves the focus where it was.
         const int x = tip->fontMetrics().horizontalAdvance(QStringLiteral("Copiare un sugg"));
         QTest::mouseDClick(tip->viewport(), Qt::LeftButton, {},
                            QPoint(x, tip->fontMetrics().height() / 2));
         QCOMPARE(tip->selectedText(), copied);
+        QCOMPARE(QApplication::focusWidget(), control);
     }
     QApplication::clipboard()->setText(QStringLiteral("prima"));
     QTest::keyClick(control, Qt::Key_C, Qt::ControlModifier);

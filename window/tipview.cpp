@@ -21,69 +21,11 @@
 #include <algorithm>
 #include <climits>
 
-#if defined(__SSE2__) || defined(_M_X64)
-#include <emmintrin.h>
-#endif
-
 namespace {
 
-// A line is laid out as the first line of a window of text that starts where
-// it starts. The window holds a line and more; a first line that ends within
-// this many characters of the window's cut might have run on past it, and is
-// laid out again from a longer window.
-constexpr qsizetype kMargin = 32;
-// A line longer than this is cut there: it takes a run of zero-width
-// characters, and bounds the cost of one line.
-constexpr qsizetype kMaxWindow = qsizetype(1) << 16;
-// Lines before a point are found by laying out from the paragraph's start
-// when that lies within this reach, so tips of this size lay out exactly as
-// from their start wherever they are scrolled to.
-constexpr qsizetype kExactReach = qsizetype(1) << 15;
-// Farther into a paragraph, lines are laid out from this far before the
-// point. Greedy lines from two starting points meet within a few lines in
-// any text with spaces, so what shows is what scrolling from the top shows.
-constexpr qsizetype kLead = 2048;
-// Trailing blanks take no room on a line, so at most this many of them are
-// drawn (selected, they show as highlight up to the edge).
-constexpr qsizetype kDrawnBlanks = 512;
-
-bool IsParagraphEnd(char16_t c)
-{
-    return c == u'\r' || c == u'\n' || c == u'\x2029';
-}
-
-// Where the next CR, LF or U+2029 at or after `from` is, or `size`. Tips
-// hold none, so this usually reads all of a tip that may be megabytes
-// long: eight characters are tested at a time where SSE2 serves.
-qsizetype NextParagraphEnd(const char16_t *data, qsizetype from, qsizetype size)
-{
-    qsizetype i = from;
-#if defined(__SSE2__) || defined(_M_X64)
-    const __m128i cr = _mm_set1_epi16(short(u'\r'));
-    const __m128i lf = _mm_set1_epi16(short(u'\n'));
-    const __m128i ps = _mm_set1_epi16(short(0x2029));
-    for (; size - i >= 8; i += 8) {
-        const __m128i units = _mm_loadu_si128(reinterpret_cast<const __m128i *>(data + i));
-        const __m128i ends
-            = _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi16(units, cr), _mm_cmpeq_epi16(units, lf)),
-                           _mm_cmpeq_epi16(units, ps));
-        if (const int mask = _mm_movemask_epi8(ends))
-            return i + qCountTrailingZeroBits(unsigned(mask)) / 2;
-    }
-#endif
-    for (; i < size; ++i)
-        if (IsParagraphEnd(data[i]))
-            return i;
-    return size;
-}
-
-// An offset moved forward off the second half of a surrogate pair.
 qsizetype OffCharacter(const QString &sText, qsizetype i)
 {
-    if (i > 0 && i < sText.size() && QChar::isLowSurrogate(sText.at(i).unicode())
-        && QChar::isHighSurrogate(sText.at(i - 1).unicode()))
-        ++i;
-    return i;
+    return TipLines::offCharacter(sText, i);
 }
 
 } // namespace
@@ -104,8 +46,13 @@ TipView::TipView(QWidget *parent)
     viewport()->setCursor(Qt::IBeamCursor);
     setFrameShape(QFrame::NoFrame);
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     verticalScrollBar()->setFocusPolicy(Qt::NoFocus);
+    // The bar's arrows and trough scroll by lines, as the keys do; so does
+    // the wheel over the bar.
+    connect(verticalScrollBar(), &QAbstractSlider::actionTriggered, this,
+            [this](int iAction) { ScrollBarAction(iAction); });
+    verticalScrollBar()->installEventFilter(this);
 
     // The window's shortcuts for the tip: they answer whichever control has
     // the focus, and leave it there.
@@ -129,26 +76,13 @@ TipView::~TipView() = default;
 
 void TipView::setText(const QString &sText)
 {
-    const bool bNameChanged = sText != m_text;
-    m_text = sText;
-    m_paragraphs.clear();
-    const char16_t *data = reinterpret_cast<const char16_t *>(m_text.constData());
-    const qsizetype size = m_text.size();
-    qsizetype start = 0;
-    for (qsizetype end = NextParagraphEnd(data, 0, size); end < size;
-         end = NextParagraphEnd(data, start, size)) {
-        m_paragraphs.push_back({start, end});
-        if (data[end] == u'\r' && end + 1 < size && data[end + 1] == u'\n')
-            ++end;
-        start = end + 1;
-    }
-    m_paragraphs.push_back({start, size});
-    m_direction.assign(m_paragraphs.size(), -1);
+    const bool bNameChanged = sText != m_lines.text();
+    m_lines.setText(sText);
 
     m_anchor = m_cursor = 0;
     m_selecting = false;
     m_top = 0;
-    m_copy->setEnabled(!m_text.isEmpty());
+    m_copy->setEnabled(!sText.isEmpty());
     // Until the view is shown its size is not yet its own: the range is
     // worked out then, once.
     m_rangeDirty = true;
@@ -165,33 +99,34 @@ void TipView::setText(const QString &sText)
 
 QString TipView::accessibleNameForText() const
 {
-    if (m_text.size() <= kAccessibleNameCap)
-        return m_text;
-    return m_text.left(OffCharacter(m_text, kAccessibleNameCap)) + QChar(0x2026);
+    const QString &sText = text();
+    if (sText.size() <= kAccessibleNameCap)
+        return sText;
+    return sText.left(OffCharacter(sText, kAccessibleNameCap)) + QChar(0x2026);
 }
 
 QString TipView::selectedText() const
 {
-    return m_text.mid(selectionStart(), selectionEnd() - selectionStart());
+    return text().mid(selectionStart(), selectionEnd() - selectionStart());
 }
 
 void TipView::setSelection(qsizetype iStart, qsizetype iEnd)
 {
-    m_anchor = OffCharacter(m_text, qBound<qsizetype>(0, iStart, m_text.size()));
-    m_cursor = OffCharacter(m_text, qBound<qsizetype>(0, iEnd, m_text.size()));
+    m_anchor = OffCharacter(text(), qBound<qsizetype>(0, iStart, text().size()));
+    m_cursor = OffCharacter(text(), qBound<qsizetype>(0, iEnd, text().size()));
     SelectionChanged();
 }
 
 void TipView::selectAll()
 {
-    setSelection(0, m_text.size());
+    setSelection(0, text().size());
 }
 
 void TipView::copy()
 {
-    if (m_text.isEmpty())
+    if (text().isEmpty())
         return;
-    QApplication::clipboard()->setText(hasSelection() ? selectedText() : m_text);
+    QApplication::clipboard()->setText(hasSelection() ? selectedText() : text());
 }
 
 void TipView::SelectionChanged()
@@ -202,170 +137,9 @@ void TipView::SelectionChanged()
     QAccessible::updateAccessibility(&event);
 }
 
-qsizetype TipView::ParagraphOf(qsizetype iOffset) const
-{
-    const auto after = std::upper_bound(
-        m_paragraphs.begin(), m_paragraphs.end(), iOffset,
-        [](qsizetype offset, const Paragraph &paragraph) { return offset < paragraph.start; });
-    return qMax<qsizetype>(0, (after - m_paragraphs.begin()) - 1);
-}
-
-bool TipView::RightToLeft(qsizetype iParagraph) const
-{
-    signed char &direction = m_direction[size_t(iParagraph)];
-    if (direction < 0) {
-        const Paragraph &p = m_paragraphs[size_t(iParagraph)];
-        direction = QStringView(m_text).mid(p.start, p.end - p.start).isRightToLeft() ? 1 : 0;
-    }
-    return direction == 1;
-}
-
-namespace {
-
-QTextOption LineOption(bool bRightToLeft)
-{
-    QTextOption option;
-    option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
-    option.setTextDirection(bRightToLeft ? Qt::RightToLeft : Qt::LeftToRight);
-    return option;
-}
-
-} // namespace
-
-qsizetype TipView::LineLength(qsizetype iStart, qsizetype iParagraph, qreal width) const
-{
-    const Paragraph &p = m_paragraphs[size_t(iParagraph)];
-    if (iStart >= p.end)
-        return 0;
-    const QTextOption option = LineOption(RightToLeft(iParagraph));
-    const QFontMetricsF metrics(font(), viewport());
-    qsizetype window = qMax<qsizetype>(
-        64, qsizetype(2 * width / qMax(1.0, metrics.averageCharWidth())) + kMargin);
-    for (;;) {
-        const qsizetype end = OffCharacter(m_text, qMin(p.end, iStart + window));
-        QTextLayout layout(m_text.mid(iStart, end - iStart), font(), viewport());
-        layout.setTextOption(option);
-        layout.setCacheEnabled(false);
-        layout.beginLayout();
-        QTextLine line = layout.createLine();
-        line.setLineWidth(width);
-        layout.endLayout();
-        // Every line holds at least one character, as a wrapped layout's does.
-        const qsizetype length = qMax<qsizetype>(1, line.textLength());
-        if (end == p.end || iStart + length < end - kMargin)
-            return length;
-
-        // The line ran into the window's end. When what it ran into is a
-        // run of spaces wider than the line, they all hang at its end.
-        qsizetype visible = iStart + length;
-        while (visible > iStart && m_text.at(visible - 1) == QLatin1Char(' '))
-            --visible;
-        qsizetype spaces = visible;
-        while (spaces < end && m_text.at(spaces) == QLatin1Char(' '))
-            ++spaces;
-        if (spaces == end && visible < end
-            && (end - visible) * metrics.horizontalAdvance(QLatin1Char(' ')) > width) {
-            qsizetype blanks = end;
-            while (blanks < p.end && m_text.at(blanks) == QLatin1Char(' '))
-                ++blanks;
-            return blanks - iStart;
-        }
-        if (window >= kMaxWindow)
-            return length;
-        window *= 2;
-    }
-}
-
-qsizetype TipView::NextLineStart(qsizetype iStart, qsizetype iLength, qsizetype &iParagraph) const
-{
-    if (iStart + iLength < m_paragraphs[size_t(iParagraph)].end)
-        return iStart + iLength;
-    // Past the paragraph's last line: the next paragraph's first, or none.
-    if (size_t(iParagraph) + 1 >= m_paragraphs.size())
-        return -1;
-    return m_paragraphs[size_t(++iParagraph)].start;
-}
-
-std::vector<qsizetype> TipView::LineStartsBetween(qsizetype iFrom, qsizetype iTo, qreal width) const
-{
-    // Every line that starts in [iFrom, iTo], laid out from iFrom, which is a
-    // line's start.
-    std::vector<qsizetype> starts;
-    qsizetype paragraph = ParagraphOf(iFrom);
-    for (qsizetype start = iFrom; start >= 0 && start <= iTo;) {
-        starts.push_back(start);
-        start = NextLineStart(start, LineLength(start, paragraph, width), paragraph);
-    }
-    return starts;
-}
-
-qsizetype TipView::LineStartAtOrBefore(qsizetype iOffset, qreal width) const
-{
-    const Paragraph &p = m_paragraphs[size_t(ParagraphOf(iOffset))];
-    const qsizetype from
-        = iOffset - p.start <= kExactReach ? p.start : OffCharacter(m_text, iOffset - kLead);
-    const std::vector<qsizetype> starts = LineStartsBetween(from, iOffset, width);
-    return starts.empty() ? from : starts.back();
-}
-
-std::vector<qsizetype> TipView::LinesBefore(qsizetype iOffset, qreal width, int iLines) const
-{
-    // The starts of up to iLines lines that come before the line starting
-    // at iOffset, in order; iOffset past the text's end asks for the last
-    // lines of all.
-    std::vector<qsizetype> result;
-    const qsizetype wanted = qMax(1, iLines);
-    qsizetype paragraph = ParagraphOf(qMin(iOffset, m_text.size()));
-    for (;;) {
-        const Paragraph &p = m_paragraphs[size_t(paragraph)];
-        const qsizetype to = qMin(iOffset, p.end);
-        qsizetype from = p.start;
-        if (to - p.start > kExactReach)
-            from = OffCharacter(m_text, to - kLead);
-        std::vector<qsizetype> starts = LineStartsBetween(from, to, width);
-        while (!starts.empty() && (starts.back() >= iOffset || starts.back() > p.end))
-            starts.pop_back();
-        result.insert(result.begin(), starts.begin(), starts.end());
-        if (qsizetype(result.size()) >= wanted || from > p.start || paragraph == 0)
-            break;
-        --paragraph;
-    }
-    if (qsizetype(result.size()) > wanted)
-        result.erase(result.begin(), result.end() - wanted);
-    return result;
-}
-
-std::unique_ptr<QTextLayout> TipView::LayoutOf(const Line &line, qsizetype iParagraph,
-                                               qreal width) const
-{
-    qsizetype visible = line.start + line.length;
-    while (visible > line.start && m_text.at(visible - 1) == QLatin1Char(' '))
-        --visible;
-    const qsizetype drawn = qMin(line.start + line.length, visible + kDrawnBlanks) - line.start;
-    auto layout = std::make_unique<QTextLayout>(m_text.mid(line.start, drawn), font(), viewport());
-    QTextOption option = LineOption(RightToLeft(iParagraph));
-    option.setWrapMode(QTextOption::NoWrap);
-    layout->setTextOption(option);
-    layout->beginLayout();
-    QTextLine textLine = layout->createLine();
-    textLine.setLineWidth(width);
-    textLine.setPosition(QPointF(0, 0));
-    layout->endLayout();
-    return layout;
-}
-
 int TipView::LinesPerPage() const
 {
-    return qMax(1, int(viewport()->height() / LineHeight()));
-}
-
-qreal TipView::LineHeight() const
-{
-    QTextLayout layout(QStringLiteral("x"), font(), viewport());
-    layout.beginLayout();
-    const QTextLine line = layout.createLine();
-    layout.endLayout();
-    return qMax(1.0, line.height());
+    return qMax(1, int(contentsRect().height() / m_lines.lineHeight()));
 }
 
 const std::vector<TipView::ShownLine> &TipView::Shown()
@@ -373,19 +147,16 @@ const std::vector<TipView::ShownLine> &TipView::Shown()
     if (m_shownValid)
         return m_shown;
     m_shown.clear();
-    const qreal width = viewport()->width();
-    const qreal height = viewport()->height();
-    const qreal lineHeight = LineHeight();
-    qsizetype paragraph = ParagraphOf(m_top);
+    const qreal height = contentsRect().height();
+    const qreal lineHeight = m_lines.lineHeight();
     qreal y = 0;
     for (qsizetype start = m_top; start >= 0 && (y < height || m_shown.empty());) {
-        const qsizetype length = LineLength(start, paragraph, width);
-        const Line line{start, qMin(length, m_paragraphs[size_t(paragraph)].end - start)};
-        ShownLine shown{line, lineHeight, LayoutOf(line, paragraph, width)};
+        const Line line = m_lines.lineAt(start);
+        start = m_lines.nextLineStart(line);
+        ShownLine shown{line, lineHeight, m_lines.layoutOf(line)};
         shown.height = qMax(lineHeight, shown.layout->lineAt(0).height());
         y += shown.height;
         m_shown.push_back(std::move(shown));
-        start = NextLineStart(start, length, paragraph);
     }
     m_shownValid = true;
     return m_shown;
@@ -406,19 +177,6 @@ std::vector<TipView::Line> TipView::visibleLines()
     return lines;
 }
 
-bool TipView::FitsAtWidth(qreal width) const
-{
-    const int lines = LinesPerPage();
-    qsizetype paragraph = 0;
-    qsizetype count = 0;
-    for (qsizetype start = 0; start >= 0; ++count) {
-        if (count >= lines)
-            return false;
-        start = NextLineStart(start, LineLength(start, paragraph, width), paragraph);
-    }
-    return true;
-}
-
 void TipView::showEvent(QShowEvent *event)
 {
     QAbstractScrollArea::showEvent(event);
@@ -428,30 +186,35 @@ void TipView::showEvent(QShowEvent *event)
 
 void TipView::UpdateScrollRange()
 {
+    // The one place that says at what width the lines are laid out: the
+    // viewport's. Whether the tip fits is judged at the width without a
+    // scroll bar, so that showing the bar can never make it fit and hide the
+    // bar again; when it does not fit, the bar is shown, and the lines are
+    // those at the width it leaves.
     m_rangeDirty = false;
+    m_rangeFor = contentsRect().size();
+    m_lines.setFont(font(), viewport());
+    m_lines.setWidth(contentsRect().width());
     const int lines = LinesPerPage();
-    // Whether the tip fits is judged at the width without a scroll bar, so
-    // that showing the bar can never make it fit and hide the bar again.
-    // Otherwise the lines are those at the width that the bar leaves, so
-    // that the bar's coming changes nothing.
-    const int full = contentsRect().width();
-    if (FitsAtWidth(full)) {
-        m_lastTop = 0;
-        m_rangeFor = QSize(full, viewport()->height());
-    } else {
-        const int width = full - verticalScrollBar()->sizeHint().width();
-        const std::vector<qsizetype> last = LinesBefore(m_text.size() + 1, width, lines);
+    const bool bScrollBar = !m_lines.fitsIn(lines);
+    // Shown, the view lays out its viewport again at once.
+    setVerticalScrollBarPolicy(bScrollBar ? Qt::ScrollBarAlwaysOn : Qt::ScrollBarAlwaysOff);
+    m_lines.setWidth(viewport()->width());
+    m_lastTop = 0;
+    if (bScrollBar) {
+        const std::vector<qsizetype> last = m_lines.linesBefore(text().size() + 1, lines);
         m_lastTop = last.empty() ? 0 : last.front();
-        m_rangeFor = QSize(width, viewport()->height());
     }
-    m_unit = int(qMax<qsizetype>(1, (m_text.size() + INT_MAX - 1) / INT_MAX));
+    m_unit = int(qMax<qsizetype>(1, (text().size() + INT_MAX - 1) / INT_MAX));
     // A range that clamps the value moves nothing yet: the top is set below.
     m_settingScrollBar = true;
     verticalScrollBar()->setRange(0, int(m_lastTop / m_unit));
     m_settingScrollBar = false;
-    // One step is about a line, a page about what the view holds.
+    // The bar's steps and pages scroll by lines (ScrollBarAction); what it
+    // counts are characters, so these only size its handle, about a line
+    // and about what the view holds.
     const qsizetype perLine = qMax<qsizetype>(
-        1, qsizetype(viewport()->width() / qMax(1.0, QFontMetricsF(font()).averageCharWidth())));
+        1, qsizetype(m_lines.width() / qMax(1.0, QFontMetricsF(font()).averageCharWidth())));
     verticalScrollBar()->setSingleStep(int(qMax<qsizetype>(1, perLine / m_unit)));
     verticalScrollBar()->setPageStep(
         int(qBound<qsizetype>(1, perLine * lines / m_unit, qsizetype(INT_MAX))));
@@ -477,24 +240,59 @@ void TipView::scrollContentsBy(int, int)
     if (bar->value() >= bar->maximum())
         m_top = m_lastTop;
     else
-        m_top = qMin(m_lastTop,
-                     LineStartAtOrBefore(qsizetype(bar->value()) * m_unit, viewport()->width()));
+        m_top = qMin(m_lastTop, m_lines.lineStartAtOrBefore(qsizetype(bar->value()) * m_unit));
     Invalidate();
+}
+
+void TipView::ScrollBarAction(int iAction)
+{
+    // QAbstractSlider::triggerAction has moved the bar's position by its
+    // step in characters and sets the value to the position once this
+    // returns; SetTop puts both where the lines took the view.
+    switch (iAction) {
+    case QAbstractSlider::SliderSingleStepAdd:
+        scrollLines(1);
+        break;
+    case QAbstractSlider::SliderSingleStepSub:
+        scrollLines(-1);
+        break;
+    case QAbstractSlider::SliderPageStepAdd:
+        scrollPages(1);
+        break;
+    case QAbstractSlider::SliderPageStepSub:
+        scrollPages(-1);
+        break;
+    case QAbstractSlider::SliderToMinimum:
+        SetTop(0);
+        break;
+    case QAbstractSlider::SliderToMaximum:
+        SetTop(m_lastTop);
+        break;
+    default:
+        // A drag of the handle: scrollContentsBy shows the line at its value.
+        break;
+    }
+}
+
+bool TipView::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == verticalScrollBar() && event->type() == QEvent::Wheel) {
+        wheelEvent(static_cast<QWheelEvent *>(event));
+        return true;
+    }
+    return QAbstractScrollArea::eventFilter(watched, event);
 }
 
 void TipView::scrollLines(int iLines)
 {
-    const qreal width = viewport()->width();
     if (iLines < 0) {
-        const std::vector<qsizetype> before = LinesBefore(m_top, width, -iLines);
-        if (!before.empty())
-            SetTop(before.front());
+        const std::vector<qsizetype> before = m_lines.linesBefore(m_top, -iLines);
+        SetTop(before.empty() ? m_top : before.front());
         return;
     }
     qsizetype top = m_top;
-    qsizetype paragraph = ParagraphOf(top);
     for (int i = 0; i < iLines && top < m_lastTop; ++i) {
-        const qsizetype next = NextLineStart(top, LineLength(top, paragraph, width), paragraph);
+        const qsizetype next = m_lines.nextLineStart(top);
         if (next < 0)
             break;
         top = next;
@@ -509,11 +307,11 @@ void TipView::scrollPages(int iPages)
 
 void TipView::scrollToOffset(qsizetype iOffset)
 {
-    iOffset = qBound<qsizetype>(0, iOffset, m_text.size());
+    iOffset = qBound<qsizetype>(0, iOffset, text().size());
     for (const ShownLine &shown : Shown())
         if (iOffset >= shown.line.start && iOffset <= shown.line.start + shown.line.length)
             return;
-    SetTop(LineStartAtOrBefore(iOffset, viewport()->width()));
+    SetTop(m_lines.lineStartAtOrBefore(iOffset));
 }
 
 void TipView::resizeEvent(QResizeEvent *event)
@@ -522,7 +320,7 @@ void TipView::resizeEvent(QResizeEvent *event)
     Invalidate();
     if (!isVisible())
         m_rangeDirty = true;
-    else if (m_rangeDirty || viewport()->size() != m_rangeFor)
+    else if (m_rangeDirty || contentsRect().size() != m_rangeFor)
         UpdateScrollRange();
 }
 
@@ -600,7 +398,7 @@ void TipView::ExtendSelectionTo(const QPoint &point)
         scrollLines(-1);
     else if (point.y() >= viewport()->height())
         scrollLines(1);
-    m_cursor = OffCharacter(m_text, offsetAt(point));
+    m_cursor = OffCharacter(text(), offsetAt(point));
     SelectionChanged();
 }
 
@@ -615,12 +413,13 @@ void TipView::mousePressEvent(QMouseEvent *event)
     if (now - m_lastDoubleClick < QApplication::doubleClickInterval()
         && (pos - m_doubleClickPos).manhattanLength() < QApplication::startDragDistance()) {
         // A third click selects the paragraph.
-        const Paragraph &p = m_paragraphs[size_t(ParagraphOf(offsetAt(pos)))];
+        const TipLines::Paragraph &p
+            = m_lines.paragraphs()[size_t(m_lines.paragraphOf(offsetAt(pos)))];
         setSelection(p.start, p.end);
         m_lastDoubleClick = 0;
         return;
     }
-    const qsizetype offset = OffCharacter(m_text, offsetAt(pos));
+    const qsizetype offset = OffCharacter(text(), offsetAt(pos));
     if (!(event->modifiers() & Qt::ShiftModifier))
         m_anchor = offset;
     m_cursor = offset;
@@ -652,11 +451,11 @@ void TipView::mouseDoubleClickEvent(QMouseEvent *event)
         return;
     const QPoint pos = event->position().toPoint();
     const qsizetype offset = offsetAt(pos);
-    const Paragraph &p = m_paragraphs[size_t(ParagraphOf(offset))];
+    const TipLines::Paragraph &p = m_lines.paragraphs()[size_t(m_lines.paragraphOf(offset))];
     // The word around the point, looked for near it only.
-    const qsizetype from = qMax(p.start, OffCharacter(m_text, offset - 1024));
-    const qsizetype to = qMin(p.end, OffCharacter(m_text, offset + 1024));
-    const QString sNear = m_text.mid(from, to - from);
+    const qsizetype from = qMax(p.start, OffCharacter(text(), offset - 1024));
+    const qsizetype to = qMin(p.end, OffCharacter(text(), offset + 1024));
+    const QString sNear = text().mid(from, to - from);
     QTextBoundaryFinder words(QTextBoundaryFinder::Word, sNear);
     const qsizetype at = offset - from;
     words.setPosition(at);

@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 
+#include "tiplines.h"
+
 #include <QAbstractScrollArea>
 #include <QString>
 
@@ -15,6 +17,11 @@ class QTextLayout;
 // write, so it is only ever drawn as plain text, and it may be of any length:
 // only the lines in view are laid out, each one greedily from where the line
 // before it ended, so a tip of megabytes shows as fast as a short one.
+//
+// The lines come from a TipLines at the viewport's width, and they scroll
+// by lines: Page Up and Page Down, the wheel, and the scroll bar's arrows
+// and trough; only a drag of the bar's handle moves to a position, which is
+// counted in characters.
 //
 // It looks and acts as a label: white, no frame, words wrapped (anywhere
 // when a word is longer than the line), never the keyboard focus. A tip that
@@ -33,7 +40,7 @@ public:
     // Shows sText from its start, with nothing selected. CR LF, a lone CR or
     // LF, and U+2029 each start a new paragraph.
     void setText(const QString &sText);
-    const QString &text() const { return m_text; }
+    const QString &text() const { return m_lines.text(); }
 
     bool hasSelection() const { return m_anchor != m_cursor; }
     QString selectedText() const;
@@ -51,12 +58,10 @@ public:
     void scrollToOffset(qsizetype iOffset);
 
     // The lines in view, top to bottom, as [start, start + length) of text().
-    struct Line
-    {
-        qsizetype start;
-        qsizetype length;
-    };
+    using Line = TipLines::Line;
     std::vector<Line> visibleLines();
+    // How the tip wraps, at the width of the viewport.
+    const TipLines &lines() const { return m_lines; }
     // The offset of the text under a point of the viewport.
     qsizetype offsetAt(const QPoint &point);
     // Where the character at iOffset is drawn, in viewport coordinates; an
@@ -83,6 +88,7 @@ protected:
     void mouseReleaseEvent(QMouseEvent *event) override;
     void mouseDoubleClickEvent(QMouseEvent *event) override;
     void contextMenuEvent(QContextMenuEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
     struct ShownLine
@@ -91,44 +97,24 @@ private:
         qreal height;
         std::unique_ptr<QTextLayout> layout;
     };
-    struct Paragraph
-    {
-        qsizetype start;
-        qsizetype end; // where its terminator starts, or the text's end
-    };
-
-    qsizetype ParagraphOf(qsizetype iOffset) const;
-    qsizetype LineLength(qsizetype iStart, qsizetype iParagraph, qreal width) const;
-    // Where the line after [iStart, iStart + iLength) starts, or -1 after the
-    // last; iParagraph, the line's paragraph, moves on with it.
-    qsizetype NextLineStart(qsizetype iStart, qsizetype iLength, qsizetype &iParagraph) const;
-    std::vector<qsizetype> LineStartsBetween(qsizetype iFrom, qsizetype iTo, qreal width) const;
-    qsizetype LineStartAtOrBefore(qsizetype iOffset, qreal width) const;
-    std::vector<qsizetype> LinesBefore(qsizetype iOffset, qreal width, int iLines) const;
-    bool RightToLeft(qsizetype iParagraph) const;
-    std::unique_ptr<QTextLayout> LayoutOf(const Line &line, qsizetype iParagraph,
-                                          qreal width) const;
-    qreal LineHeight() const;
     // The whole lines that the viewport holds, at least one.
     int LinesPerPage() const;
 
     void SetTop(qsizetype iTop);
     void UpdateScrollRange();
-    bool FitsAtWidth(qreal width) const;
+    void ScrollBarAction(int iAction);
     const std::vector<ShownLine> &Shown();
     void Invalidate();
     void SelectionChanged();
     void ExtendSelectionTo(const QPoint &point);
 
-    QString m_text;
-    std::vector<Paragraph> m_paragraphs;
-    mutable std::vector<signed char> m_direction; // per paragraph: -1 unknown, 0 LTR, 1 RTL
+    TipLines m_lines;
     qsizetype m_top = 0; // where the top line starts
     qsizetype m_lastTop = 0; // the top line when the last line is at the bottom
     int m_unit = 1; // characters per scroll bar step, for texts beyond int
     bool m_settingScrollBar = false;
     bool m_rangeDirty = true;
-    QSize m_rangeFor; // the viewport's size that the range was worked out for
+    QSize m_rangeFor; // the contents' size that the range was worked out for
     std::vector<ShownLine> m_shown;
     bool m_shownValid = false;
 

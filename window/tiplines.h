@@ -1,0 +1,109 @@
+// SPDX-License-Identifier: MIT
+#pragma once
+
+#include <QFont>
+#include <QString>
+
+#include <memory>
+#include <vector>
+
+class QPaintDevice;
+class QTextLayout;
+
+// How a tip of any length wraps into lines at one width, without laying out
+// more of it than is asked for. Each line is laid out greedily from where
+// the line before it ended, as the first line of a window of text that
+// starts there, so a line costs what it holds, wherever it is in a tip of
+// megabytes; what it answers is what one layout of the whole paragraph
+// would give.
+//
+// The cost stays bounded for any text, however odd: a run of characters
+// that take no width (combining marks, zero-width spaces and joiners,
+// controls), once kNoWidthCut of them stand in a row, is cut at every
+// multiple of kNoWidthCut, and a line ends at such a cut as at a
+// paragraph's end. No piece holds more than 30 such characters in a row,
+// which for combining marks is how the stream-safe text format cuts them.
+// The cuts are for display only; the text stays as it was read.
+class TipLines
+{
+public:
+    struct Line
+    {
+        qsizetype start;
+        qsizetype length;
+    };
+    struct Paragraph
+    {
+        qsizetype start;
+        qsizetype end; // where its terminator starts, or the text's end
+    };
+
+    static constexpr qsizetype kNoWidthCut = 15;
+
+    // An offset moved forward off the second half of a surrogate pair.
+    static qsizetype offCharacter(const QString &sText, qsizetype i);
+
+    TipLines();
+    ~TipLines();
+
+    // CR LF, a lone CR or LF, and U+2029 each start a new paragraph.
+    void setText(const QString &sText);
+    const QString &text() const { return m_text; }
+    const std::vector<Paragraph> &paragraphs() const { return m_paragraphs; }
+    // The paragraph that holds iOffset (its terminator included).
+    qsizetype paragraphOf(qsizetype iOffset) const;
+
+    // What the lines are laid out with: a font for a paint device, and the
+    // width of a line. Nothing is laid out before setFont.
+    void setFont(const QFont &font, QPaintDevice *device);
+    void setWidth(qreal width) { m_width = width; }
+    qreal width() const { return m_width; }
+    // The height of a line of this font.
+    qreal lineHeight() const { return m_lineHeight; }
+
+    // The line that starts at iStart, which is a line's start.
+    Line lineAt(qsizetype iStart) const;
+    // Where the line after the one at iStart starts, or -1 after the last.
+    qsizetype nextLineStart(qsizetype iStart) const;
+    // The same for a line that lineAt gave, with no layout.
+    qsizetype nextLineStart(const Line &line) const;
+    // The start of the line that holds iOffset.
+    qsizetype lineStartAtOrBefore(qsizetype iOffset) const;
+    // The starts of up to iLines lines before the line at iOffset, in order;
+    // iOffset past the text's end asks for the last lines of all.
+    std::vector<qsizetype> linesBefore(qsizetype iOffset, int iLines) const;
+    // Whether the whole text takes at most iLines lines.
+    bool fitsIn(int iLines) const;
+
+    // A line laid out to be drawn at (0, 0), and to find offsets in: its
+    // text is the line's, from its start (trailing blanks past a few
+    // hundred are left out, as they take no room).
+    std::unique_ptr<QTextLayout> layoutOf(const Line &line) const;
+
+private:
+    // Where a window of text that starts at iStart may end, at most iWant
+    // characters on: before the paragraph's end, and before the first cut in
+    // a run of characters that take no width. bCut tells whether it ends at
+    // such a cut.
+    qsizetype WindowEnd(qsizetype iStart, qsizetype iWant, bool &bCut) const;
+
+    qsizetype LineLength(qsizetype iStart, qsizetype iParagraph) const;
+    qsizetype NextLineStart(qsizetype iStart, qsizetype iLength, qsizetype &iParagraph) const;
+    std::vector<qsizetype> LineStartsBetween(qsizetype iFrom, qsizetype iTo) const;
+    // Whether the multiple g of kNoWidthCut is a cut in a run without width.
+    bool IsCut(qsizetype g, qsizetype iParagraphStart) const;
+    // Where to lay out from to find the lines before iTo in its paragraph;
+    // bExact when that is a line's start.
+    qsizetype LayoutFrom(qsizetype iTo, qsizetype iParagraph, bool &bExact) const;
+    bool RightToLeft(qsizetype iParagraph) const;
+
+    QString m_text;
+    std::vector<Paragraph> m_paragraphs;
+    mutable std::vector<signed char> m_direction; // per paragraph: -1 unknown, 0 LTR, 1 RTL
+    QFont m_font;
+    QPaintDevice *m_device = nullptr;
+    qreal m_width = 0;
+    qreal m_averageCharWidth = 1;
+    qreal m_spaceWidth = 1;
+    qreal m_lineHeight = 1;
+};
