@@ -223,9 +223,13 @@ void TestAnnounce::hugeTipIsAnnouncedByItsStart()
     QVERIFY(form.Open());
     QVERIFY(QTest::qWaitForWindowExposed(&form));
     auto *tip = Control<TipView>(form, "lblTipText");
+    // Draws are random: eight at least, and on until the huge tip came, so
+    // that both tips are met whatever the draws.
+    int draws = 0;
     int hugeDraws = 0;
-    for (int i = 0; i < 8; ++i) {
+    while (draws < 8 || (hugeDraws == 0 && draws < 256)) {
         Control<QPushButton>(form, "cmdNextTip")->click();
+        ++draws;
         if (tip->text().size() > kAnnouncementCap)
             ++hugeDraws;
     }
@@ -234,7 +238,7 @@ void TestAnnounce::hugeTipIsAnnouncedByItsStart()
         QVERIFY2(told.name.size() <= TipView::kAccessibleNameCap + 1,
                  qPrintable(QString::number(told.name.size())));
     const QList<Told> said = Announcements();
-    QCOMPARE(said.size(), Listening() ? 8 : 0);
+    QCOMPARE(said.size(), Listening() ? draws : 0);
     const QString start = AnnouncementOf(QString::fromLatin1(huge));
     QVERIFY(start.size() <= kAnnouncementCap + 1);
     int hugeSaid = 0;
