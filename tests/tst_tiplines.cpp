@@ -4,6 +4,7 @@
 // top, backwards, or jumping into the middle), and no text, however odd,
 // makes a line cost more than a bounded number of characters of layout.
 
+#include "onelayout.h"
 #include "sampletext.h"
 #include "window/tiplines.h"
 
@@ -43,37 +44,6 @@ TipLines LinesOf(const QString &sText, qreal width = kWidth)
     lines.setFont(QFont(), nullptr);
     lines.setWidth(width);
     return lines;
-}
-
-// Where one QTextLayout of each whole paragraph starts its lines: what any
-// wrapped text in Qt shows.
-std::vector<qsizetype> OneLayoutLineStarts(const QString &sText, qreal width = kWidth)
-{
-    std::vector<qsizetype> starts;
-    qsizetype start = 0;
-    for (qsizetype i = 0; i <= sText.size(); ++i) {
-        const bool bEnd = i == sText.size();
-        if (!bEnd && sText.at(i) != QLatin1Char('\r') && sText.at(i) != QLatin1Char('\n')
-            && sText.at(i) != QChar(0x2029))
-            continue;
-        const QString sParagraph = sText.mid(start, i - start);
-        QTextLayout layout(sParagraph, QFont());
-        QTextOption option;
-        option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
-        option.setTextDirection(sParagraph.isRightToLeft() ? Qt::RightToLeft : Qt::LeftToRight);
-        layout.setTextOption(option);
-        layout.beginLayout();
-        for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
-            line.setLineWidth(width);
-            starts.push_back(start + line.textStart());
-        }
-        layout.endLayout();
-        if (!bEnd && sText.at(i) == QLatin1Char('\r') && i + 1 < sText.size()
-            && sText.at(i + 1) == QLatin1Char('\n'))
-            ++i;
-        start = i + 1;
-    }
-    return starts;
 }
 
 // Every line start from the top to the end, one line after another.
@@ -185,7 +155,7 @@ void TestTipLines::wrapsAsOneLayout()
 {
     QFETCH(QString, text);
     const TipLines lines = LinesOf(text);
-    const std::vector<qsizetype> expected = OneLayoutLineStarts(text);
+    const std::vector<qsizetype> expected = OneLayoutLineStarts(text, QFont(), kWidth);
     const std::vector<qsizetype> starts = LineStartsFromTop(lines);
     QCOMPARE(starts, expected);
 
@@ -250,7 +220,7 @@ void TestTipLines::wrapsAsOneLayoutAtEveryWidth()
     QFETCH(QString, text);
     for (int width = 100; width <= 320; ++width) {
         const TipLines lines = LinesOf(text, width);
-        QVERIFY2(LineStartsFromTop(lines) == OneLayoutLineStarts(text, width),
+        QVERIFY2(LineStartsFromTop(lines) == OneLayoutLineStarts(text, QFont(), width),
                  qPrintable(QStringLiteral("width %1").arg(width)));
     }
 }
@@ -294,7 +264,7 @@ void TestTipLines::fitsIn()
     QFETCH(QString, text);
     QFETCH(qreal, width);
     const TipLines lines = LinesOf(text, width);
-    const int count = int(OneLayoutLineStarts(text, width).size());
+    const int count = int(OneLayoutLineStarts(text, QFont(), width).size());
     QVERIFY(lines.fitsIn(count));
     QVERIFY(lines.fitsIn(count + 1));
     QVERIFY(!lines.fitsIn(count - 1));

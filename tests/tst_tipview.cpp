@@ -6,6 +6,7 @@
 // static text for screen readers, and odd tips that open and page at once.
 
 #include "fixtures.h"
+#include "onelayout.h"
 #include "sampletext.h"
 #include "window/frmtip.h"
 #include "window/tipview.h"
@@ -76,37 +77,6 @@ struct Panel
             qFatal("the panel was not shown");
     }
 };
-
-// Where one QTextLayout of each whole paragraph, at the view's width, starts
-// its lines: what any wrapped text in Qt shows.
-std::vector<qsizetype> OneLayoutLineStarts(const QString &sText, TipView *view)
-{
-    std::vector<qsizetype> starts;
-    qsizetype start = 0;
-    for (qsizetype i = 0; i <= sText.size(); ++i) {
-        const bool bEnd = i == sText.size();
-        if (!bEnd && sText.at(i) != QLatin1Char('\r') && sText.at(i) != QLatin1Char('\n')
-            && sText.at(i) != QChar(0x2029))
-            continue;
-        const QString sParagraph = sText.mid(start, i - start);
-        QTextLayout layout(sParagraph, view->font(), view->viewport());
-        QTextOption option;
-        option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
-        option.setTextDirection(sParagraph.isRightToLeft() ? Qt::RightToLeft : Qt::LeftToRight);
-        layout.setTextOption(option);
-        layout.beginLayout();
-        for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
-            line.setLineWidth(view->viewport()->width());
-            starts.push_back(start + line.textStart());
-        }
-        layout.endLayout();
-        if (!bEnd && sText.at(i) == QLatin1Char('\r') && i + 1 < sText.size()
-            && sText.at(i + 1) == QLatin1Char('\n'))
-            ++i;
-        start = i + 1;
-    }
-    return starts;
-}
 
 // Every line start that the view shows, paging from the top to the end.
 std::vector<qsizetype> PagedLineStarts(TipView *view)
@@ -180,7 +150,8 @@ void TestTipView::wrapsAsOneLayoutAtTheViewportsWidth()
     QFETCH(QString, text);
     Panel panel(text);
     QCOMPARE(panel.view->lines().width(), qreal(panel.view->viewport()->width()));
-    const std::vector<qsizetype> expected = OneLayoutLineStarts(text, panel.view);
+    const std::vector<qsizetype> expected = OneLayoutLineStarts(
+        text, panel.view->font(), panel.view->viewport()->width(), panel.view->viewport());
     const std::vector<qsizetype> shown = PagedLineStarts(panel.view);
     QCOMPARE(shown, expected);
 }
