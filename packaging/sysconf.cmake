@@ -26,7 +26,7 @@ endfunction()
 
 # suggerimento_desktop_exec(PATH OUT): PATH as the one argument of a desktop
 # entry's Exec: quoted when it holds a character outside the plain ones,
-# with the escapes the desktop entry specification asks for.
+# with the escapes that desktop entries take.
 function(suggerimento_desktop_exec path out)
     if(path MATCHES "[\n\r\t]")
         message(FATAL_ERROR "A line end or tab in \"${path}\" cannot stand in a desktop entry")

@@ -20,7 +20,7 @@ entry=${entries[0]}
 desktop-file-validate "$entry" || fail "$entry is not a valid desktop entry"
 
 # entry_command FILE: sets COMMAND to the words of FILE's Exec, read as the
-# desktop entry specification says: first a string's escapes, then quoting.
+# desktop entry is read: first a string's escapes, then quoting.
 # Field codes have no place in this entry.
 entry_command() {
     local lines value="" quoted="" word="" in_word="" i c
