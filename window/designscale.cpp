@@ -124,10 +124,15 @@ Layout LayOut(const Measures &measures)
         --fitting;
     if (fitting == steps)
         return LayOutAt(measures, FactorOf(steps));
+    const auto limited = [&measures](int s) {
+        Layout layout = LayOutAt(measures, FactorOf(s));
+        layout.roomLimited = true;
+        return layout;
+    };
     for (int s = fitting; s >= leastSteps; --s)
         if (CaptionsFit(measures, FactorOf(s)))
-            return LayOutAt(measures, FactorOf(s));
-    return LayOutAt(measures, FactorOf(fitting));
+            return limited(s);
+    return limited(fitting);
 }
 
 Layout LayOutAt(const Measures &measures, double factor)

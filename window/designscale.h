@@ -61,6 +61,10 @@ struct Layout
     std::array<QRect, ControlCount> rect{};
     // The bulb's square, in Picture1.
     QRect bulb;
+    // Whether the room made the factor smaller than the font's: another
+    // room may then give another layout, where otherwise any room that
+    // holds the client gives this one.
+    bool roomLimited = false;
 };
 
 // A rectangle of the design at a factor. Its edges are scaled and rounded,

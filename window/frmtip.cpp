@@ -154,6 +154,7 @@ void frmTip::LayOutForFontAndScreen()
         measures.room = onScreen->availableGeometry().size().shrunkBy(frame);
 
     const design::Layout layout = design::LayOut(measures);
+    roomLimited = layout.roomLimited;
     setFixedSize(layout.client);
     cmdOK->setGeometry(layout.rect[design::cmdOK]);
     Picture1->setGeometry(layout.rect[design::Picture1]);
@@ -182,6 +183,22 @@ void frmTip::KeepOnScreen()
         setGeometry(QRect(to, client.size()));
 }
 
+void frmTip::FrameKnown(const QMargins &margins)
+{
+    // Where the room did not limit the layout and the window, framed, still
+    // fits, the layout stays as it is: no second one at every start under a
+    // window manager.
+    const QSize room
+        = roomScreen ? roomScreen->availableGeometry().size().shrunkBy(margins) : QSize();
+    const bool bFits = width() <= room.width() && height() <= room.height();
+    if (roomLimited || !bFits) {
+        LayOutForFontAndScreen();
+        return;
+    }
+    frame = margins;
+    KeepOnScreen();
+}
+
 void frmTip::ShowBulb()
 {
     const qreal ratio = devicePixelRatioF();
@@ -204,7 +221,7 @@ bool frmTip::event(QEvent *event)
     case QEvent::WindowActivate:
         if (windowHandle() && windowHandle()->frameMargins() != frame
             && !windowHandle()->frameMargins().isNull())
-            LayOutForFontAndScreen();
+            FrameKnown(windowHandle()->frameMargins());
         else if (event->type() == QEvent::Show)
             KeepOnScreen();
         break;

@@ -56,6 +56,7 @@ private:
     // Moves the window back within its screen's available area where it
     // passes its edge.
     void KeepOnScreen();
+    void FrameKnown(const QMargins &margins);
     // Draws the bulb at its size for the screen's device pixels.
     void ShowBulb();
 
@@ -72,6 +73,7 @@ private:
     // The window's frame, as far as it is known, and the screen whose room
     // the layout was made for.
     QMargins frame;
+    bool roomLimited = false;
     QPointer<QScreen> roomScreen;
     QMetaObject::Connection roomChanged;
     platform::Random rnd;
