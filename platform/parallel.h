@@ -9,8 +9,7 @@
 namespace platform {
 
 // Shares out the work on a large tips file, which one core does at well
-// under the speed of memory. The threads live only within the call; nothing
-// else of the program runs meanwhile.
+// under the speed of memory. The threads live only within the call.
 //
 // Runs work(0) .. work(pieces - 1) on as many threads as the machine has
 // cores for, the caller's among them: worker w takes pieces w, w + workers,

@@ -51,6 +51,7 @@ private slots:
     void loadTipsRefuses_data();
     void loadTipsRefuses();
     void loadTipsAppends();
+    void tipsReadAheadServeTheirFileOnce();
 
     void drawsAreUniform();
     void oneTipComesBack();
@@ -430,6 +431,26 @@ void TestFrmTip::loadTipsAppends()
     QCOMPARE(form.Tips().Count(), 4);
     QCOMPARE(form.Tips().Item(3), QStringLiteral("a"));
     QCOMPARE(form.Tips().Item(4), QStringLiteral("b"));
+}
+
+void TestFrmTip::tipsReadAheadServeTheirFileOnce()
+{
+    const QString sAhead = writeFile(QStringLiteral("prima.clv"), "a\r\nb");
+    const QString sOther = writeFile(QStringLiteral("altro.clv"), "c");
+    frmTip form;
+    form.SetTipsAhead(std::make_unique<tips::TipsFileAhead>(sAhead));
+    // Another file is read as it is now, and the reading ahead waits.
+    QVERIFY(form.LoadTips(sOther));
+    QCOMPARE(form.Tips().Count(), 1);
+    QCOMPARE(form.Tips().Item(1), QStringLiteral("c"));
+    // Its own file takes it, once; a second load reads the file again.
+    QVERIFY(form.LoadTips(sAhead));
+    QVERIFY(form.LoadTips(sAhead));
+    QCOMPARE(form.Tips().Count(), 5);
+    const QStringList expected{QStringLiteral("c"), QStringLiteral("a"), QStringLiteral("b"),
+                               QStringLiteral("a"), QStringLiteral("b")};
+    for (qint32 i = 1; i <= form.Tips().Count(); ++i)
+        QCOMPARE(form.Tips().Item(i), expected.at(i - 1));
 }
 
 void TestFrmTip::drawsAreUniform()

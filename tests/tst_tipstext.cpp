@@ -42,6 +42,7 @@ private slots:
     void lineEndScans();
     void tooManyLinesIsReportedInItalian_data();
     void tooManyLinesIsReportedInItalian();
+    void lineDecodedAheadIsKept();
     void tipListKeepsOrderAcrossAppends();
     void tipIndex_data();
     void tipIndex();
@@ -504,6 +505,32 @@ void TestTipsText::tipListKeepsOrderAcrossAppends()
         QCOMPARE(list.Item(iPos), expected.at(iPos - 1));
     QVERIFY_THROWS_EXCEPTION(std::out_of_range, list.Item(0));
     QVERIFY_THROWS_EXCEPTION(std::out_of_range, list.Item(list.Count() + 1));
+}
+
+void TestTipsText::lineDecodedAheadIsKept()
+{
+    tips::TipsText text = tips::TipsText::FromBytes("uno\r\ndue è\r\ntre");
+    const auto kept
+        = [&](qsizetype i) { return text.line(i).constData() == text.line(i).constData(); };
+    QVERIFY(!kept(0) && !kept(1) && !kept(2));
+
+    text.decodeAhead(1);
+    QVERIFY(kept(1));
+    QVERIFY(!kept(0) && !kept(2));
+    QCOMPARE(text.line(1), QStringLiteral("due è"));
+
+    // One line at a time is kept: the one asked for last.
+    text.decodeAhead(2);
+    QVERIFY(kept(2));
+    QVERIFY(!kept(1));
+    const QStringList expected{QStringLiteral("uno"), QStringLiteral("due è"),
+                               QStringLiteral("tre")};
+    for (qsizetype i = 0; i < text.count(); ++i)
+        QCOMPARE(text.line(i), expected.at(i));
+
+    tips::TipList list;
+    list.Append(std::move(text));
+    QCOMPARE(list.Item(3).constData(), list.Item(3).constData());
 }
 
 void TestTipsText::tipIndex_data()

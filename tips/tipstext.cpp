@@ -375,6 +375,8 @@ qsizetype TipsText::lineStart(qsizetype i) const
 
 QString TipsText::line(qsizetype i) const
 {
+    if (i == m_keptLine)
+        return m_kept;
     const qsizetype begin = lineStart(i);
     const qsizetype length = m_ends[size_t(i)] - begin;
     const char *data = m_bytes.constData() + begin;
@@ -391,6 +393,14 @@ QString TipsText::line(qsizetype i) const
         return DecodeUtf16(data, length, false);
     }
     return {};
+}
+
+void TipsText::decodeAhead(qsizetype i)
+{
+    m_keptLine = -1;
+    m_kept = QString();
+    m_kept = line(i);
+    m_keptLine = i;
 }
 
 QStringList SplitTips(const QByteArray &bytes)

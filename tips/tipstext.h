@@ -82,6 +82,9 @@ public:
     qsizetype count() const { return qsizetype(m_ends.size()); }
     // i counts from 0.
     QString line(qsizetype i) const;
+    // Decodes line i now and keeps it, so that line(i) gives it again at no
+    // cost; the line asked for before, if any, is no longer kept.
+    void decodeAhead(qsizetype i);
 
 private:
     qsizetype lineStart(qsizetype i) const;
@@ -91,6 +94,8 @@ private:
     int m_unit = 1; // bytes per code unit
     qsizetype m_start = 0; // first byte after the byte-order mark
     LineEnds m_ends; // offset of each line's terminator, or of the end
+    qsizetype m_keptLine = -1;
+    QString m_kept;
 };
 
 // Every line of a tips file's bytes, decoded.

@@ -2,7 +2,6 @@
 #include "frmtip.h"
 
 #include "platform/executable.h"
-#include "platform/files.h"
 #include "platform/report.h"
 #include "platform/settings.h"
 #include "platform/settingsstore.h"
@@ -20,6 +19,9 @@
 #include <QPushButton>
 #include <QScreen>
 #include <QWindow>
+
+#include <optional>
+#include <utility>
 
 // The bulb, compiled in as XPM source: read from the array, it needs none of
 // the image format plug-ins that loading a picture file makes Qt look for.
@@ -272,19 +274,33 @@ void frmTip::Form_Load()
 {
     chkLoadTipsAtStartup->setCheckState(Qt::Checked);
     rnd.SeedFromClock();
-    // Joined as they are: a folder that already ends in a separator gives two.
-    const QString sTipsFile = platform::ExecutableFolder() + platform::PathSeparator() + kTipsFile;
-    if (!LoadTips(sTipsFile))
+    if (!LoadTips(TipsFilePath()))
         lblTipText->setText(MissingFileMessage());
+}
+
+QString frmTip::TipsFilePath()
+{
+    // Joined as they are: a folder that already ends in a separator gives two.
+    return platform::ExecutableFolder() + platform::PathSeparator() + kTipsFile;
+}
+
+void frmTip::SetTipsAhead(std::unique_ptr<tips::TipsFileAhead> ahead)
+{
+    tipsAhead = std::move(ahead);
 }
 
 bool frmTip::LoadTips(const QString &sFile)
 {
     if (sFile.isEmpty())
         return false;
-    if (!platform::FileExists(sFile))
+    std::optional<tips::TipsText> text;
+    if (tipsAhead && tipsAhead->path() == sFile)
+        text = std::exchange(tipsAhead, nullptr)->take();
+    else
+        text = tips::ReadTipsFile(sFile);
+    if (!text)
         return false;
-    colTips.Append(tips::TipsText::FromBytes(platform::ReadWholeFile(sFile)));
+    colTips.Append(std::move(*text));
     PickRandomTip();
     return true;
 }

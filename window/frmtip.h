@@ -3,6 +3,7 @@
 
 #include "platform/random.h"
 #include "tips/tiplist.h"
+#include "tips/tipsfile.h"
 #include "window/tipannouncer.h"
 
 #include <QDialog>
@@ -10,6 +11,8 @@
 #include <QPointer>
 #include <QScreen>
 #include <QString>
+
+#include <memory>
 
 class QCheckBox;
 class QLabel;
@@ -29,6 +32,12 @@ public:
     // Runs the start-up sequence, then shows the window in front and active.
     // False when start-up failed; the failure has then been reported.
     bool Open();
+
+    // The tips file that start-up loads: verza.clv in the executable's folder.
+    static QString TipsFilePath();
+    // Hands over that file's reading, begun before the window was built;
+    // LoadTips takes its result when asked for the file it reads.
+    void SetTipsAhead(std::unique_ptr<tips::TipsFileAhead> ahead);
 
     bool LoadTips(const QString &sFile);
     void DisplayCurrentTip();
@@ -67,6 +76,7 @@ private:
     TipView *lblTipText;
     QLabel *Label1;
 
+    std::unique_ptr<tips::TipsFileAhead> tipsAhead;
     tips::TipList colTips;
     qint32 lTipIndex = 0;
     int lBulbSize = 32;

@@ -6,6 +6,8 @@
 #include <QApplication>
 #include <QTranslator>
 
+#include <memory>
+
 int RunSuggerimento(const char *sProgramName)
 {
     static char programName[] = "suggerimento";
@@ -18,7 +20,10 @@ int RunSuggerimento(const char *sProgramName)
 int RunTipWindow()
 {
     UseItalianQtTexts();
+    // Begun before the window is built, the tips file is read meanwhile.
+    auto tipsAhead = std::make_unique<tips::TipsFileAhead>(frmTip::TipsFilePath());
     frmTip form;
+    form.SetTipsAhead(std::move(tipsAhead));
     if (!form.Open())
         return 1;
     return QApplication::exec();
