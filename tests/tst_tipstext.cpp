@@ -297,6 +297,20 @@ void TestTipsText::longLineDecodesWhole_data()
     for (int i = 0; sText.size() < (5 << 20); ++i)
         sText += QStringLiteral("è€💡") + QString(i % 7, QLatin1Char('a'));
     QTest::newRow("accents and emoji") << sText.toUtf8() << sText;
+    // Runs of ASCII of every length from none to past 48 bytes between
+    // sequences of two, three and four bytes: ASCII is taken 16 bytes at a
+    // time, and no more is written than the line's own room.
+    QString sRuns;
+    const QString sequences[] = {QStringLiteral("è"), QStringLiteral("€"), QStringLiteral("💡")};
+    for (int i = 0; sRuns.size() < 4096; ++i)
+        sRuns += QString(i % 61, QLatin1Char('a' + i % 26)) + sequences[i % 3];
+    QTest::newRow("ASCII runs of every length") << sRuns.toUtf8() << sRuns;
+    QString sManyRuns;
+    while (sManyRuns.size() < (3 << 20))
+        sManyRuns += sRuns;
+    QTest::newRow("ASCII runs of every length, in pieces") << sManyRuns.toUtf8() << sManyRuns;
+    const QString sAscii(3 << 20, QLatin1Char('x'));
+    QTest::newRow("ASCII only") << sAscii.toLatin1() << sAscii;
     const QString sBom = QStringLiteral("\uFEFF") + sText;
     // Under a byte-order mark an invalid byte is replaced by U+FFFD.
     QByteArray invalid = "\xEF\xBB\xBF" + sText.toUtf8();

@@ -206,27 +206,85 @@ qsizetype Utf16Units(const char *data, qsizetype size)
     return n;
 }
 
+// Decodes UTF-8 that was found valid into out, which has room for exactly
+// Utf16Units(data, size) code units; returns the end of what it wrote. Qt's
+// decoder checks every sequence again on the way, which costs it about twice
+// as long.
+char16_t *DecodeCheckedUtf8(const char *data, qsizetype size, char16_t *out)
+{
+    const auto *in = reinterpret_cast<const unsigned char *>(data);
+    const auto *const end = in + size;
+    while (in < end) {
+        const unsigned lead = *in;
+        if (lead < 0x80) {
+#if defined(TIPS_HAVE_SSE2_SCAN)
+            // A run of ASCII is widened 16 bytes at a time, and the units past
+            // its end are written over by what follows. Valid UTF-8 spends at
+            // most three bytes on a unit, so with 48 bytes still to come the
+            // 16 units written all lie within this call's room. Unlike the
+            // scans, this runs in the checked build too, whose sanitizers
+            // watch these stores; the code below it runs at every line's end.
+            if (end - in >= 48) {
+                const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i *>(in));
+                const __m128i zero = _mm_setzero_si128();
+                _mm_storeu_si128(reinterpret_cast<__m128i *>(out), _mm_unpacklo_epi8(bytes, zero));
+                _mm_storeu_si128(reinterpret_cast<__m128i *>(out + 8),
+                                 _mm_unpackhi_epi8(bytes, zero));
+                const int ascii
+                    = qCountTrailingZeroBits(unsigned(_mm_movemask_epi8(bytes)) | 0x10000u);
+                in += ascii;
+                out += ascii;
+                continue;
+            }
+#endif
+            *out++ = char16_t(lead);
+            in += 1;
+        } else if (lead < 0xE0) {
+            *out++ = char16_t((lead & 0x1F) << 6 | (in[1] & 0x3F));
+            in += 2;
+        } else if (lead < 0xF0) {
+            *out++ = char16_t((lead & 0x0F) << 12 | (in[1] & 0x3F) << 6 | (in[2] & 0x3F));
+            in += 3;
+        } else {
+            const char32_t c
+                = (lead & 0x07) << 18 | (in[1] & 0x3F) << 12 | (in[2] & 0x3F) << 6 | (in[3] & 0x3F);
+            *out++ = QChar::highSurrogate(c);
+            *out++ = QChar::lowSurrogate(c);
+            in += 4;
+        }
+    }
+    return out;
+}
+
+QString DecodeCheckedUtf8(const char *data, qsizetype size)
+{
+    QString text(Utf16Units(data, size), Qt::Uninitialized);
+    DecodeCheckedUtf8(data, size, reinterpret_cast<char16_t *>(text.data()));
+    return text;
+}
+
+// Bytes not known to be valid, possible under a byte-order mark (a file
+// without one is UTF-8 only when all of it is valid), are decoded by Qt,
+// which replaces what is not UTF-8. QString::fromUtf8 would also drop a
+// byte-order mark that starts its input; here that would be U+FEFF at the
+// start of a line, which is text.
+QString DecodeUtf8Replacing(const char *data, qsizetype size)
+{
+    QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::ConvertInitialBom);
+    QString text(size, Qt::Uninitialized);
+    QChar *const out = text.data();
+    text.truncate(decoder.appendToBuffer(out, QByteArrayView(data, size)) - out);
+    return text;
+}
+
 // Decoding UTF-8 is slow next to memory as well, so a line of a megabyte
 // or more is decoded in pieces cut where a sequence starts, each straight
-// into its place. Invalid bytes, possible under a byte-order mark (a file
-// without one is UTF-8 only when all of it is valid), leave the decoder to
-// replace them on one thread.
+// into its place; pieces not known to be valid are checked first, and when
+// one is not, Qt's decoder takes the whole line on one thread.
 QString DecodeUtf8(const char *data, qsizetype size, bool bKnownValid)
 {
-    const auto decode = [](const char *from, qsizetype bytes, QChar *out) {
-        QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::ConvertInitialBom);
-        return decoder.appendToBuffer(out, QByteArrayView(from, bytes));
-    };
-    // QString::fromUtf8 drops a byte-order mark that starts its input; here
-    // that would be U+FEFF at the start of a line, which is text.
-    const auto whole = [&] {
-        QString text(size, Qt::Uninitialized);
-        QChar *out = text.data();
-        text.truncate(decode(data, size, out) - out);
-        return text;
-    };
     if (size < kMinPiece)
-        return whole();
+        return bKnownValid ? DecodeCheckedUtf8(data, size) : DecodeUtf8Replacing(data, size);
 
     const std::vector<qsizetype> bounds = PieceBounds(data, 0, size);
     const int pieces = int(bounds.size()) - 1;
@@ -242,14 +300,14 @@ QString DecodeUtf8(const char *data, qsizetype size, bool bKnownValid)
         units[size_t(k) + 1] = Utf16Units(piece.data(), piece.size());
     });
     if (!AllTrue(valid))
-        return whole();
+        return DecodeUtf8Replacing(data, size);
     for (int k = 0; k < pieces; ++k)
         units[size_t(k) + 1] += units[size_t(k)];
     QString text(units[size_t(pieces)], Qt::Uninitialized);
-    QChar *const out = text.data();
+    char16_t *const out = reinterpret_cast<char16_t *>(text.data());
     platform::RunPieces(pieces, [&](int k) {
-        decode(data + bounds[size_t(k)], bounds[size_t(k) + 1] - bounds[size_t(k)],
-               out + units[size_t(k)]);
+        DecodeCheckedUtf8(data + bounds[size_t(k)], bounds[size_t(k) + 1] - bounds[size_t(k)],
+                          out + units[size_t(k)]);
     });
     return text;
 }
