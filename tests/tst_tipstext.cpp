@@ -249,6 +249,20 @@ void TestTipsText::largeFileMatchesLineByLine_data()
     early[5] = '\x80';
     QTest::newRow("one invalid byte at the start") << early << Encoding::Windows1252;
     QTest::newRow("ends in a lone CR") << text + "x\r" << Encoding::Utf8;
+    // The line ends of a piece with few are kept from the first pass, and
+    // the others' found again: pieces of either kind, side by side.
+    QByteArray longTips;
+    while (longTips.size() < (6 << 20))
+        longTips += QByteArray("Perché ").repeated(7000 + longTips.size() % 997) + "\r\n";
+    QTest::newRow("a few long tips, then many short ones")
+        << longTips + LargeText(8, 6 << 20) << Encoding::Utf8;
+    // Pieces of a megabyte with a few hundred line ends fewer than are kept,
+    // then with a few hundred more.
+    QByteArray nearTips;
+    for (int i = 0; nearTips.size() < (12 << 20); ++i)
+        nearTips += QByteArray("città ").repeated(nearTips.size() < (6 << 20) ? 40 : 30)
+            + (i % 2 ? "\n" : "\r\n");
+    QTest::newRow("about as many line ends in a piece as are kept") << nearTips << Encoding::Utf8;
     // Cut into pieces of equal, even length, every piece after the first
     // starts with the LF of a CR LF that the piece before began.
     QTest::newRow("CR LF across every cut")

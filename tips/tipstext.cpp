@@ -103,6 +103,13 @@ constexpr qsizetype kMinPiece = qsizetype(1) << 20;
 constexpr qsizetype kMaxPieces = 12;
 constexpr qsizetype kBlock = qsizetype(64) << 10;
 #endif
+// A piece's line ends are kept from the first pass while there are at most
+// this many.
+#if defined(SUGGERIMENTO_SMALL_PIECES)
+constexpr qsizetype kKeptEnds = 4;
+#else
+constexpr qsizetype kKeptEnds = 4096;
+#endif
 
 // Where data[start, size) is cut into pieces for the threads: the first at
 // start, the last ending at size, each cut where a UTF-8 sequence starts.
@@ -125,8 +132,10 @@ bool AllTrue(const std::vector<char> &flags)
 }
 
 // Indexes 8-bit text, and with bCheckUtf8 tells whether all of it is valid
-// UTF-8. A first pass checks and counts the line ends of each piece, a
-// second writes them into an index of the exact size, each piece at its place.
+// UTF-8. A first pass checks each piece, counts its line ends and keeps
+// them while they are few; a second writes the rest into an index of the
+// exact size, each piece at its place. A file of a few long tips thus reads
+// its bytes once.
 bool IndexBytes(const char *data, qsizetype start, qsizetype size, bool bCheckUtf8,
                 qsizetype maxLines, LineEnds &ends)
 {
@@ -135,9 +144,13 @@ bool IndexBytes(const char *data, qsizetype start, qsizetype size, bool bCheckUt
 
     std::vector<qsizetype> counts(size_t(pieces) + 1, 0);
     std::vector<char> valid(size_t(pieces), 1);
+    std::vector<std::vector<qint64>> kept(static_cast<size_t>(pieces));
+    std::vector<char> allKept(size_t(pieces), 1);
     platform::RunPieces(pieces, [&](int k) {
         const qsizetype end = bounds[size_t(k) + 1];
+        std::vector<qint64> &found = kept[size_t(k)];
         bool bValid = true;
+        bool bKeeping = true;
         qsizetype n = 0;
         for (qsizetype from = bounds[size_t(k)]; from < end;) {
             qsizetype to = std::min(end, from + kBlock);
@@ -145,10 +158,20 @@ bool IndexBytes(const char *data, qsizetype start, qsizetype size, bool bCheckUt
                 to = SequenceStart(data, to, end);
                 bValid = QByteArrayView(data + from, to - from).isValidUtf8();
             }
-            n += ScanLineEnds<true>(data, from, to, [](qsizetype) {});
+            const qsizetype inBlock = ScanLineEnds<true>(data, from, to, [](qsizetype) {});
+            if (inBlock > 0 && bKeeping) {
+                bKeeping = qsizetype(found.size()) + inBlock <= kKeptEnds;
+                if (bKeeping)
+                    ScanLineEnds<false>(data, from, to,
+                                        [&found](qsizetype i) { found.push_back(i); });
+                else
+                    std::vector<qint64>().swap(found);
+            }
+            n += inBlock;
             from = to;
         }
         valid[size_t(k)] = bValid;
+        allKept[size_t(k)] = bKeeping;
         counts[size_t(k) + 1] = n;
     });
 
@@ -162,7 +185,15 @@ bool IndexBytes(const char *data, qsizetype start, qsizetype size, bool bCheckUt
     ends.resize(size_t(total));
 
     qint64 *const out = ends.data();
-    platform::RunPieces(pieces, [&](int k) {
+    std::vector<int> scanAgain;
+    for (int k = 0; k < pieces; ++k) {
+        if (allKept[size_t(k)])
+            std::copy(kept[size_t(k)].begin(), kept[size_t(k)].end(), out + counts[size_t(k)]);
+        else
+            scanAgain.push_back(k);
+    }
+    platform::RunPieces(int(scanAgain.size()), [&](int j) {
+        const int k = scanAgain[size_t(j)];
         qint64 *next = out + counts[size_t(k)];
         ScanLineEnds<false>(data, bounds[size_t(k)], bounds[size_t(k) + 1],
                             [&next](qsizetype i) { *next++ = i; });
