@@ -36,8 +36,7 @@ void ReportNotStarted(const QString &sProgram, const QString &sReason)
 
 QString ProgramBeside()
 {
-    return platform::ExecutableFolder() + platform::PathSeparator()
-        + QStringLiteral(SUGGERIMENTO_PROGRAM_FILE);
+    return platform::BesideExecutable(QStringLiteral(SUGGERIMENTO_PROGRAM_FILE));
 }
 
 int StartProgram(const QString &sProgram)

@@ -76,4 +76,9 @@ QChar PathSeparator()
     return QDir::separator();
 }
 
+QString BesideExecutable(const QString &sName)
+{
+    return ExecutableFolder() + PathSeparator() + sName;
+}
+
 } // namespace platform

@@ -24,4 +24,8 @@ QString ExecutableName();
 // "\" on Windows, "/" elsewhere.
 QChar PathSeparator();
 
+// The file sName in the executable's folder. The two are joined as they
+// are: a folder that already ends in a separator gives two.
+QString BesideExecutable(const QString &sName);
+
 } // namespace platform

@@ -4,6 +4,7 @@
 
 #include "platform/report.h"
 #include "storefixture.h"
+#include "writefile.h"
 
 #include <QApplication>
 #include <QCoreApplication>
@@ -37,13 +38,7 @@ private:
 class TipsFileBesideExecutable
 {
 public:
-    explicit TipsFileBesideExecutable(const QByteArray &bytes)
-    {
-        QFile file(path());
-        if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate)
-            || file.write(bytes) != bytes.size())
-            qFatal("cannot write the fixture tips file");
-    }
+    explicit TipsFileBesideExecutable(const QByteArray &bytes) { WriteTestFile(path(), bytes); }
     ~TipsFileBesideExecutable() { QFile::remove(path()); }
     TipsFileBesideExecutable(const TipsFileBesideExecutable &) = delete;
     TipsFileBesideExecutable &operator=(const TipsFileBesideExecutable &) = delete;

@@ -89,11 +89,7 @@ void TestFrmTip::cleanup()
 
 QString TestFrmTip::writeFile(const QString &sName, const QByteArray &bytes)
 {
-    const QString sPath = m_dir.filePath(sName);
-    QFile file(sPath);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) || file.write(bytes) != bytes.size())
-        qFatal("cannot write %s", qPrintable(sPath));
-    return sPath;
+    return WriteTestFile(m_dir.filePath(sName), bytes);
 }
 
 void TestFrmTip::layout_data()

@@ -4,6 +4,7 @@
 
 #include "platform/unhandlederror.h"
 #include "tips/tipsfile.h"
+#include "writefile.h"
 
 #include <QDir>
 #include <QFile>
@@ -74,11 +75,7 @@ void TestTipsFile::init()
 
 QString TestTipsFile::write(const QString &sName, const QByteArray &bytes)
 {
-    const QString sPath = m_dir.filePath(sName);
-    QFile file(sPath);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) || file.write(bytes) != bytes.size())
-        qFatal("cannot write %s", qPrintable(sPath));
-    return sPath;
+    return WriteTestFile(m_dir.filePath(sName), bytes);
 }
 
 void TestTipsFile::reads_data()

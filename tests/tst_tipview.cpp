@@ -128,11 +128,7 @@ void TestTipView::cleanup()
 QString TestTipView::writeFile(const QByteArray &bytes)
 {
     static int n = 0;
-    const QString sPath = m_dir.filePath(QStringLiteral("tips%1.clv").arg(++n));
-    QFile file(sPath);
-    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size())
-        qFatal("cannot write %s", qPrintable(sPath));
-    return sPath;
+    return WriteTestFile(m_dir.filePath(QStringLiteral("tips%1.clv").arg(++n)), bytes);
 }
 
 void TestTipView::wrapsAsOneLayoutAtTheViewportsWidth_data()

@@ -280,8 +280,7 @@ void frmTip::Form_Load()
 
 QString frmTip::TipsFilePath()
 {
-    // Joined as they are: a folder that already ends in a separator gives two.
-    return platform::ExecutableFolder() + platform::PathSeparator() + kTipsFile;
+    return platform::BesideExecutable(kTipsFile);
 }
 
 void frmTip::SetTipsAhead(std::unique_ptr<tips::TipsFileAhead> ahead)

@@ -19,9 +19,10 @@ int RunSuggerimento(const char *sProgramName)
 
 int RunTipWindow()
 {
-    UseItalianQtTexts();
-    // Begun before the window is built, the tips file is read meanwhile.
+    // Begun before anything else, the tips file is read while Qt's texts
+    // are loaded and the window is built.
     auto tipsAhead = std::make_unique<tips::TipsFileAhead>(frmTip::TipsFilePath());
+    UseItalianQtTexts();
     frmTip form;
     form.SetTipsAhead(std::move(tipsAhead));
     if (!form.Open())

@@ -21,15 +21,6 @@
 #include <algorithm>
 #include <climits>
 
-namespace {
-
-qsizetype OffCharacter(const QString &sText, qsizetype i)
-{
-    return TipLines::offCharacter(sText, i);
-}
-
-} // namespace
-
 TipView::TipView(QWidget *parent)
     : QAbstractScrollArea(parent)
     , m_copy(new QAction(QStringLiteral("&Copia"), this))
@@ -102,7 +93,7 @@ QString TipView::accessibleNameForText() const
     const QString &sText = text();
     if (sText.size() <= kAccessibleNameCap)
         return sText;
-    return sText.left(OffCharacter(sText, kAccessibleNameCap)) + QChar(0x2026);
+    return sText.left(TipLines::offCharacter(sText, kAccessibleNameCap)) + QChar(0x2026);
 }
 
 QString TipView::selectedText() const
@@ -112,8 +103,8 @@ QString TipView::selectedText() const
 
 void TipView::setSelection(qsizetype iStart, qsizetype iEnd)
 {
-    m_anchor = OffCharacter(text(), qBound<qsizetype>(0, iStart, text().size()));
-    m_cursor = OffCharacter(text(), qBound<qsizetype>(0, iEnd, text().size()));
+    m_anchor = TipLines::offCharacter(text(), qBound<qsizetype>(0, iStart, text().size()));
+    m_cursor = TipLines::offCharacter(text(), qBound<qsizetype>(0, iEnd, text().size()));
     SelectionChanged();
 }
 
@@ -398,7 +389,7 @@ void TipView::ExtendSelectionTo(const QPoint &point)
         scrollLines(-1);
     else if (point.y() >= viewport()->height())
         scrollLines(1);
-    m_cursor = OffCharacter(text(), offsetAt(point));
+    m_cursor = TipLines::offCharacter(text(), offsetAt(point));
     SelectionChanged();
 }
 
@@ -419,7 +410,7 @@ void TipView::mousePressEvent(QMouseEvent *event)
         m_lastDoubleClick = 0;
         return;
     }
-    const qsizetype offset = OffCharacter(text(), offsetAt(pos));
+    const qsizetype offset = TipLines::offCharacter(text(), offsetAt(pos));
     if (!(event->modifiers() & Qt::ShiftModifier))
         m_anchor = offset;
     m_cursor = offset;
@@ -453,8 +444,8 @@ void TipView::mouseDoubleClickEvent(QMouseEvent *event)
     const qsizetype offset = offsetAt(pos);
     const TipLines::Paragraph &p = m_lines.paragraphs()[size_t(m_lines.paragraphOf(offset))];
     // The word around the point, looked for near it only.
-    const qsizetype from = qMax(p.start, OffCharacter(text(), offset - 1024));
-    const qsizetype to = qMin(p.end, OffCharacter(text(), offset + 1024));
+    const qsizetype from = qMax(p.start, TipLines::offCharacter(text(), offset - 1024));
+    const qsizetype to = qMin(p.end, TipLines::offCharacter(text(), offset + 1024));
     const QString sNear = text().mid(from, to - from);
     QTextBoundaryFinder words(QTextBoundaryFinder::Word, sNear);
     const qsizetype at = offset - from;
