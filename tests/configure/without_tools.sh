@@ -57,7 +57,7 @@ runs() {
 }
 
 absent=()
-for entry in "${TOOLS[@]}"; do
+for entry in $(printf '%s\n' "${TOOLS[@]}" | sort -u); do
     runs "${entry%%=*}" || absent+=("${entry%%=*} (Debian: ${entry#*=})")
 done
 [ ${#absent[@]} -eq 0 ] || skip "this machine lacks test tools, so there is no whole suite to \
