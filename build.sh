@@ -30,13 +30,13 @@ install_missing() {
         }
         sudo=(sudo)
     fi
-    "${sudo[@]}" apt-get update -qq \
+    if ! { "${sudo[@]}" apt-get update -qq \
         && "${sudo[@]}" env DEBIAN_FRONTEND=noninteractive \
-            apt-get install -y -qq --no-install-recommends "${missing[@]}" \
-        || {
-            [ ${#sudo[@]} -eq 0 ] || cannot_install "${missing[@]}"
-            return 1
-        }
+            apt-get install -y -qq --no-install-recommends "${missing[@]}"; }; then
+        # sudo refused, or asked for a password no one knew.
+        [ ${#sudo[@]} -eq 0 ] || cannot_install "${missing[@]}"
+        return 1
+    fi
 }
 
 cannot_install() {
