@@ -3,9 +3,10 @@
 # Sets up a Debian machine for Suggerimento and builds it, then
 #   ./build.sh run    opens the window with the sample tips;
 #   ./build.sh test   runs the whole test suite.
-# Missing Debian packages are installed with apt-get (through sudo when not root).
-set -euo pipefail
-cd "$(dirname "$0")"
+# Missing Debian packages are installed with apt-get (through sudo when not
+# root); without root and without sudo it names them, and the command that
+# installs them as root, and ends with status 1. Sourced, it only defines
+# its lists and functions.
 
 # What the program needs to build; what only its tests need (which a plain
 # configuration leaves out, saying so, where they are missing).
@@ -20,12 +21,32 @@ install_missing() {
         dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q 'ok installed' \
             || missing+=("$package")
     done
-    [ ${#missing[@]} -eq 0 ] && return
+    [ ${#missing[@]} -gt 0 ] || return 0
     local sudo=()
-    [ "$(id -u)" -eq 0 ] || sudo=(sudo)
-    "${sudo[@]}" apt-get update -qq
-    "${sudo[@]}" env DEBIAN_FRONTEND=noninteractive \
-        apt-get install -y -qq --no-install-recommends "${missing[@]}"
+    if [ "$(id -u)" -ne 0 ]; then
+        command -v sudo >/dev/null || {
+            cannot_install "${missing[@]}"
+            return 1
+        }
+        sudo=(sudo)
+    fi
+    if ! { "${sudo[@]}" apt-get update -qq \
+        && "${sudo[@]}" env DEBIAN_FRONTEND=noninteractive \
+            apt-get install -y -qq --no-install-recommends "${missing[@]}"; }; then
+        # sudo refused, or asked for a password no one knew.
+        [ ${#sudo[@]} -eq 0 ] || cannot_install "${missing[@]}"
+        return 1
+    fi
+}
+
+cannot_install() {
+    cat >&2 <<EOF
+build.sh: these Debian packages are missing, and only root can install them:
+    $*
+As root, run
+    su -c 'apt-get update && apt-get install --no-install-recommends $*'
+and then this command again.
+EOF
 }
 
 build() {
@@ -57,25 +78,33 @@ fuzz() {
 SUITE=(-DBUILD_TESTING=ON -DSUGGERIMENTO_E2E=ON -DSUGGERIMENTO_INSTALL_TEST=ON
     -DSUGGERIMENTO_FUZZ=OFF -DSUGGERIMENTO_WERROR=ON)
 
-case "${1:-}" in
-run)
-    # The tests whose tools are missing are left out, even where an earlier
-    # ./build.sh test asked for them in the same folder.
-    install_missing "${BUILD_PACKAGES[@]}"
-    build build -DSUGGERIMENTO_E2E=AUTO -DSUGGERIMENTO_INSTALL_TEST=AUTO
-    exec build/suggerimento
-    ;;
-test)
-    install_missing "${BUILD_PACKAGES[@]}" "${TEST_PACKAGES[@]}"
-    build build "${SUITE[@]}" -DSUGGERIMENTO_SANITIZE=OFF
-    ctest --test-dir build --output-on-failure --parallel "$(nproc)"
-    # The whole suite again, every target under ASan and UBSan.
-    build build-sanitize "${SUITE[@]}" -DSUGGERIMENTO_SANITIZE=ON
-    ctest --test-dir build-sanitize --output-on-failure --parallel "$(nproc)"
-    fuzz
-    ;;
-*)
-    echo "usage: $0 run|test" >&2
-    exit 2
-    ;;
-esac
+main() {
+    set -euo pipefail
+    cd "$(dirname "$0")"
+    case "${1:-}" in
+    run)
+        # The tests whose tools are missing are left out, even where an earlier
+        # ./build.sh test asked for them in the same folder.
+        install_missing "${BUILD_PACKAGES[@]}"
+        build build -DSUGGERIMENTO_E2E=AUTO -DSUGGERIMENTO_INSTALL_TEST=AUTO
+        exec build/suggerimento
+        ;;
+    test)
+        install_missing "${BUILD_PACKAGES[@]}" "${TEST_PACKAGES[@]}"
+        build build "${SUITE[@]}" -DSUGGERIMENTO_SANITIZE=OFF
+        ctest --test-dir build --output-on-failure --parallel "$(nproc)"
+        # The whole suite again, every target under ASan and UBSan.
+        build build-sanitize "${SUITE[@]}" -DSUGGERIMENTO_SANITIZE=ON
+        ctest --test-dir build-sanitize --output-on-failure --parallel "$(nproc)"
+        fuzz
+        ;;
+    *)
+        echo "usage: $0 run|test" >&2
+        exit 2
+        ;;
+    esac
+}
+
+if [ "${BASH_SOURCE[0]}" = "$0" ]; then
+    main "$@"
+fi

@@ -134,6 +134,20 @@ items=$(awk '/^## / { n++ } n == 1 && /^- /' "$SOURCE/CHANGELOG.md" | wc -l)
 first_item=$(awk '/^## / { n++ } n == 1 && /^- / { sub(/^- /, ""); print; exit }' "$SOURCE/CHANGELOG.md")
 grep -qxF "  * $first_item" "$E2E_WORK/changelog" || fail "the changelog lacks \"$first_item\""
 
+echo "-- the README and the pages in docs/ lead only to files and headings that are there"
+# A heading's anchor as the forges make it: lower case, punctuation dropped,
+# each blank a hyphen.
+anchors_of() { sed -n 's/^#\{1,6\} //p' "$1" | tr 'A-Z' 'a-z' | tr -d -c 'a-z0-9 _\n-' | tr ' ' -; }
+for page in "$SOURCE/README.md" "$SOURCE"/docs/*.md; do
+    while IFS= read -r target; do
+        file=${target%%#*}
+        [ -n "$file" ] && path="$(dirname "$page")/$file" || path=$page
+        [ -e "$path" ] || fail "${page#"$SOURCE/"} links to $file, which is not there"
+        [[ $target != *"#"* ]] || anchors_of "$path" | grep -qxF "${target#*#}" \
+            || fail "${page#"$SOURCE/"} links to $target, a heading $file does not have"
+    done < <(grep -o '\]([^)]*)' "$page" | sed 's/^](//; s/)$//' | grep -v '^[a-z]*://')
+done
+
 echo "-- the manual pages, English and Italian: compressed, rendered by man without a warning"
 manual_page() {
     local page=$1 name_line=$2
@@ -151,16 +165,20 @@ manual_page() {
         || fail "$page does not say where an administrator writes the tips"
     grep -qF /etc/xdg/autostart/suggerimento-avvio.desktop "$E2E_WORK/page" \
         || fail "$page does not name the autostart entry"
+    grep -qF -- "-o Dpkg::Options::=--force-confmiss suggerimento" "$E2E_WORK/page" \
+        || fail "$page does not say how to get a deleted tips file back"
+    grep -qF tips.bin "$E2E_WORK/page" || fail "$page does not give the name rule's example"
+    grep -qE -- '^ +--version$' "$E2E_WORK/page" || fail "$page does not list --version"
     local section
     for section in "$@"; do
         grep -qxF "$section" "$E2E_WORK/page" || fail "$page has no section $section"
     done
 }
 manual_page "$man_en" "suggerimento - show a tip of the day" \
-    NAME SYNOPSIS DESCRIPTION "THE TIPS FILE" SETTING "TIPS AT LOGIN" KEYS "EXIT STATUS" FILES \
+    NAME SYNOPSIS DESCRIPTION OPTIONS "THE TIPS FILE" SETTING "TIPS AT LOGIN" KEYS "EXIT STATUS" FILES \
     "SEE ALSO"
 manual_page "$man_it" "suggerimento - mostra un suggerimento del giorno" \
-    NOME SINTASSI DESCRIZIONE "IL FILE DEI SUGGERIMENTI" "L'IMPOSTAZIONE" \
+    NOME SINTASSI DESCRIZIONE OPZIONI "IL FILE DEI SUGGERIMENTI" "L'IMPOSTAZIONE" \
     "I SUGGERIMENTI ALL'ACCESSO" TASTI "STATO D'USCITA" \
     FILE "VEDERE ANCHE"
 
