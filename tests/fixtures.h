@@ -4,14 +4,17 @@
 
 #include "platform/report.h"
 #include "storefixture.h"
+#include "window/tipview.h"
 #include "writefile.h"
 
+#include <QAbstractButton>
 #include <QApplication>
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFont>
 #include <QFontInfo>
+#include <QLabel>
 #include <QStringList>
 #include <QTest>
 #include <QWidget>
@@ -48,6 +51,18 @@ public:
         return QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("verza.clv"));
     }
 };
+
+// What a control shows as its caption; empty where it shows none.
+inline QString CaptionOf(const QWidget *control)
+{
+    if (auto *button = qobject_cast<const QAbstractButton *>(control))
+        return button->text();
+    if (auto *tip = qobject_cast<const TipView *>(control))
+        return tip->text();
+    if (auto *label = qobject_cast<const QLabel *>(control))
+        return label->text();
+    return {};
+}
 
 template <typename T>
 T *Control(const QWidget &form, const char *name)

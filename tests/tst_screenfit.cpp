@@ -32,9 +32,6 @@ void MoveTo(QWidget &form, QScreen *screen)
     form.move(screen->availableGeometry().topLeft() + QPoint(10, 10));
 }
 
-const char *const kControls[]
-    = {"cmdOK", "cmdNextTip", "chkLoadTipsAtStartup", "Picture1", "lblTipText", "Label1"};
-
 // What is out of reach; empty when nothing is.
 QString Unreachable(const QWidget &form)
 {
@@ -48,18 +45,21 @@ QString Unreachable(const QWidget &form)
                       .arg(form.frameGeometry().height())
                       .arg(area.width())
                       .arg(area.height());
-    for (const char *name : kControls) {
-        auto *control = Control<QWidget>(form, name);
+    for (const design::ControlRow &row : design::kControls) {
+        auto *control = Control<QWidget>(form, row.name);
         if (!control->parentWidget()->rect().contains(control->geometry()))
-            faults << QStringLiteral("%1 passes its parent's edge").arg(QLatin1String(name));
+            faults << QStringLiteral("%1 passes its parent's edge").arg(QLatin1String(row.name));
     }
     return faults.join(QStringLiteral("; "));
 }
 
 bool CaptionsWhole(const QWidget &form)
 {
-    for (const char *name : {"cmdOK", "cmdNextTip", "chkLoadTipsAtStartup", "Label1"}) {
-        auto *control = Control<QWidget>(form, name);
+    // Whatever a control shows but the tip, which scrolls.
+    for (const design::ControlRow &row : design::kControls) {
+        auto *control = Control<QWidget>(form, row.name);
+        if (CaptionOf(control).isEmpty() || row.kind == design::Kind::TipView)
+            continue;
         const QSize hint = control->sizeHint();
         if (control->width() < hint.width() || control->height() < hint.height())
             return false;
