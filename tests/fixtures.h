@@ -2,6 +2,7 @@
 // Small fixtures shared by the window's tests.
 #pragma once
 
+#include "buildfacts.h"
 #include "platform/report.h"
 #include "storefixture.h"
 #include "window/tipview.h"
@@ -36,8 +37,8 @@ private:
     platform::ErrorPresenter m_previous;
 };
 
-// A tips file named "verza.clv" beside the test's own executable, where the
-// program looks for it; removed again at the end of the test.
+// A tips file beside the test's own executable, under the name the program
+// looks for; removed again at the end of the test.
 class TipsFileBesideExecutable
 {
 public:
@@ -48,7 +49,8 @@ public:
 
     static QString path()
     {
-        return QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("verza.clv"));
+        return QDir(QCoreApplication::applicationDirPath())
+            .filePath(QStringLiteral(SUGGERIMENTO_TIPS_FILE));
     }
 };
 

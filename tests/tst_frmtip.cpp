@@ -2,6 +2,7 @@
 // The tip window as its user meets it: layout, start-up, keys, tips drawn,
 // display, closing and the report of a failed start.
 
+#include "buildfacts.h"
 #include "fixtures.h"
 #include "window/frmtip.h"
 #include "window/startup.h"
@@ -376,10 +377,10 @@ void TestFrmTip::closingEndsProgram()
 void TestFrmTip::missingFileMessage()
 {
     QCOMPARE(frmTip::MissingFileMessage(),
-             QStringLiteral("Impossibile trovare il file verza.clv\r\n\r\n"
-                            "Creare un file di testo denominato verza.clv utilizzando il Blocco "
-                            "note e inserendo un suggerimento per ogni riga. Inserire il file "
-                            "nella stessa directory dell'applicazione. "));
+             QStringLiteral("Impossibile trovare il file " SUGGERIMENTO_TIPS_FILE "\r\n\r\n"
+                            "Creare un file di testo denominato " SUGGERIMENTO_TIPS_FILE
+                            " utilizzando il Blocco note e inserendo un suggerimento per ogni "
+                            "riga. Inserire il file nella stessa directory dell'applicazione. "));
 }
 
 void TestFrmTip::startWithoutTipsFile()
@@ -395,7 +396,7 @@ void TestFrmTip::startWithoutTipsFile()
     const std::vector<TipView::Line> lines = tip->visibleLines();
     QVERIFY(lines.size() >= 3);
     const auto shown = [&](size_t i) { return tip->text().mid(lines[i].start, lines[i].length); };
-    QCOMPARE(shown(0), QStringLiteral("Impossibile trovare il file verza.clv"));
+    QCOMPARE(shown(0), QStringLiteral("Impossibile trovare il file " SUGGERIMENTO_TIPS_FILE));
     QCOMPARE(shown(1), QString());
     QVERIFY2(shown(2).startsWith(QStringLiteral("Creare un file")), qPrintable(shown(2)));
 }
@@ -431,13 +432,13 @@ void TestFrmTip::loadTipsRefuses_data()
     QTest::newRow("a directory") << m_dir.path();
     QTest::newRow("a device through a link") << QStringLiteral("/dev/null");
     QTest::newRow("a folder named like the file")
-        << QStringLiteral("%1/cartella/verza.clv").arg(m_dir.path());
+        << QStringLiteral("%1/cartella/" SUGGERIMENTO_TIPS_FILE).arg(m_dir.path());
 }
 
 void TestFrmTip::loadTipsRefuses()
 {
     QFETCH(QString, path);
-    QVERIFY(QDir().mkpath(m_dir.filePath(QStringLiteral("cartella/verza.clv"))));
+    QVERIFY(QDir().mkpath(m_dir.filePath(QStringLiteral("cartella/" SUGGERIMENTO_TIPS_FILE))));
     frmTip form;
     auto *tip = Control<TipView>(form, "lblTipText");
     tip->setText(QStringLiteral("prima"));

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "frmtip.h"
 
+#include "buildfacts.h"
 #include "platform/executable.h"
 #include "platform/report.h"
 #include "platform/settings.h"
@@ -29,7 +30,7 @@
 
 namespace {
 
-const QString kTipsFile = QStringLiteral("verza.clv");
+const QString kTipsFile = QStringLiteral(SUGGERIMENTO_TIPS_FILE);
 
 // The bulb at `size` device-independent pixels, for a device with `ratio`
 // device pixels to one. It is drawn in the device's own pixels, each showing

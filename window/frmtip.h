@@ -35,7 +35,7 @@ public:
     // False when start-up failed; the failure has then been reported.
     bool Open();
 
-    // The tips file that start-up loads: verza.clv in the executable's folder.
+    // The tips file that start-up loads, in the executable's folder.
     static QString TipsFilePath();
     // Hands over that file's reading, begun before the window was built;
     // LoadTips takes its result when asked for the file it reads.
