@@ -5,6 +5,7 @@
 // font; at the design font the geometry is the table's.
 
 #include "fixtures.h"
+#include "window/designscale.h"
 #include "window/frmtip.h"
 
 #include <QAbstractScrollArea>
@@ -39,11 +40,11 @@ QString Faults(const QWidget &form, int designLines)
         faults << QStringLiteral("the window is not of a fixed size");
 
     // One factor for the window and every rectangle, to rounding.
-    const double factor = form.width() / 361.0;
+    const double factor = form.width() / double(design::ClientSize().width());
     const auto near = [factor](int designed, int actual) {
         return std::abs(designed * factor - actual) <= 1.0;
     };
-    if (!near(219, form.height()))
+    if (!near(design::ClientSize().height(), form.height()))
         faults << QStringLiteral("the window's height is not in proportion");
 
     for (const design::ControlRow &row : design::kControls) {
@@ -166,12 +167,12 @@ void TestFontScale::fonts()
 
     // The design font is the design's, to the pixel.
     if (QFont(family, points) == DesignFont())
-        QCOMPARE(form.size(), QSize(361, 219));
+        QCOMPARE(form.size(), design::ClientSize());
     else
-        QVERIFY(form.width() > 361);
+        QVERIFY(form.width() > design::ClientSize().width());
 
     // The bulb grows with the panel, in its corner, left of the heading.
-    const double factor = form.width() / 361.0;
+    const double factor = form.width() / double(design::ClientSize().width());
     const QRect bulb = BulbIn(Control<QLabel>(form, "Picture1"));
     QVERIFY2(std::abs(bulb.width() - 32 * factor) <= 1, qPrintable(QString::number(bulb.width())));
     QCOMPARE(bulb.height(), bulb.width());
@@ -182,11 +183,11 @@ void TestFontScale::fontChangeWhileOpen()
     frmTip form;
     QVERIFY(form.Open());
     QVERIFY(QTest::qWaitForWindowExposed(&form));
-    QCOMPARE(form.size(), QSize(361, 219));
+    QCOMPARE(form.size(), design::ClientSize());
 
     // The desktop's font grows: the window is laid out anew, as if made so.
     QApplication::setFont(QFont(QStringLiteral("DejaVu Sans"), 16));
-    QTRY_VERIFY(form.width() > 361);
+    QTRY_VERIFY(form.width() > design::ClientSize().width());
     QString faults = Faults(form, m_designLines);
     QVERIFY2(faults.isEmpty(), qPrintable(faults));
     frmTip fresh;
@@ -201,7 +202,7 @@ void TestFontScale::fontChangeWhileOpen()
 
     // And back: the table's geometry again.
     QApplication::setFont(DesignFont());
-    QTRY_COMPARE(form.size(), QSize(361, 219));
+    QTRY_COMPARE(form.size(), design::ClientSize());
     faults = Faults(form, m_designLines);
     QVERIFY2(faults.isEmpty(), qPrintable(faults));
     for (const design::ControlRow &row : design::kControls) {

@@ -4,6 +4,7 @@
 
 #include "buildfacts.h"
 #include "fixtures.h"
+#include "window/controls.h"
 #include "window/frmtip.h"
 #include "window/startup.h"
 #include "window/tipview.h"

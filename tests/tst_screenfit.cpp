@@ -7,6 +7,7 @@
 // 640 x 480, 800 x 600 and 2560 x 1440 (screens/small.json).
 
 #include "fixtures.h"
+#include "window/designscale.h"
 #include "window/frmtip.h"
 #include "window/tipview.h"
 
@@ -182,10 +183,10 @@ void TestScreenFit::followsTheScreen()
     // there, whole.
     QApplication::setFont(QFont(QStringLiteral("DejaVu Sans"), 9));
     MoveTo(form, ScreenNamed(QStringLiteral("vga")));
-    QTRY_COMPARE(form.size(), QSize(361, 219));
+    QTRY_COMPARE(form.size(), design::ClientSize());
     form.move(form.screen()->availableGeometry().bottomRight() - QPoint(370, 230));
     QApplication::setFont(QFont(QStringLiteral("DejaVu Sans"), 20));
-    QTRY_VERIFY(form.width() > 361);
+    QTRY_VERIFY(form.width() > design::ClientSize().width());
     faults = Unreachable(form);
     QVERIFY2(faults.isEmpty(), qPrintable(faults));
 }

@@ -61,7 +61,9 @@ template <typename T>
 T *Made(const std::array<QWidget *, design::ControlCount> &controls, design::Control control)
 {
     auto *const made = qobject_cast<T *>(controls[control]);
-    Q_ASSERT(made);
+    if (!made)
+        qFatal("%s is not made as the class the window takes it as",
+               design::kControls[control].name);
     return made;
 }
 
