@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "launch.h"
 
+#include "buildfacts.h"
 #include "platform/executable.h"
 #include "platform/filenames.h"
 #include "platform/settingsstore.h"
@@ -70,7 +71,7 @@ int StartProgram(const QString &sProgram)
 int RunLauncher(const char *sLauncherName)
 {
     // The launcher takes no arguments: Qt's own are not offered either.
-    static char launcherName[] = "suggerimento-avvio";
+    static char launcherName[] = SUGGERIMENTO_LAUNCHER;
     char *argv[] = {sLauncherName ? const_cast<char *>(sLauncherName) : launcherName, nullptr};
     int argc = 1;
     QCoreApplication app(argc, argv);

@@ -43,12 +43,14 @@ function(suggerimento_desktop_exec path out)
     set(${out} "\"${path}\"" PARENT_SCOPE)
 endfunction()
 
-# suggerimento_install_sysconf(PROGRAMDIR SYSCONFDIR TIPS TEMPLATE LAUNCHER
-#     AUTOSTART): at install time, with CMAKE_INSTALL_PREFIX and DESTDIR as the
-# install has them. PROGRAMDIR and SYSCONFDIR are relative to the prefix or
-# absolute; TIPS is the sample tips file; the entry made from TEMPLATE starts
+# suggerimento_install_sysconf(PROGRAMDIR SYSCONFDIR TIPS TIPS_NAME PROGRAM
+#     TEMPLATE LAUNCHER AUTOSTART): at install time, with CMAKE_INSTALL_PREFIX
+# and DESTDIR as the install has them. PROGRAMDIR and SYSCONFDIR are relative
+# to the prefix or absolute; TIPS is the sample tips file, installed as
+# TIPS_NAME in SYSCONFDIR/PROGRAM; the entry made from TEMPLATE starts
 # LAUNCHER, a file in PROGRAMDIR; AUTOSTART false leaves the entry out.
-function(suggerimento_install_sysconf programdir sysconfdir tips template launcher autostart)
+function(suggerimento_install_sysconf programdir sysconfdir tips tips_name program template
+         launcher autostart)
     set(prefix "${CMAKE_INSTALL_PREFIX}")
     if(NOT IS_ABSOLUTE "${programdir}")
         set(programdir "${prefix}/${programdir}")
@@ -58,12 +60,13 @@ function(suggerimento_install_sysconf programdir sysconfdir tips template launch
     set(destdir "$ENV{DESTDIR}")
 
     # The administrator's tips: an edited file is kept, as dpkg keeps it.
-    set(conf_tips "${sysconf}/suggerimento/verza.clv")
+    set(conf_tips "${sysconf}/${program}/${tips_name}")
     if(EXISTS "${destdir}${conf_tips}" OR IS_SYMLINK "${destdir}${conf_tips}")
         message(STATUS "Keeping: ${destdir}${conf_tips}")
         list(APPEND CMAKE_INSTALL_MANIFEST_FILES "${destdir}${conf_tips}")
     else()
-        file(INSTALL DESTINATION "${sysconf}/suggerimento" TYPE FILE FILES "${tips}")
+        file(INSTALL DESTINATION "${sysconf}/${program}" TYPE FILE FILES "${tips}"
+            RENAME "${tips_name}")
     endif()
 
     # The program reads the tips beside itself: a link there leads to them.
@@ -76,7 +79,7 @@ function(suggerimento_install_sysconf programdir sysconfdir tips template launch
     else()
         set(link_target "${conf_tips}")
     endif()
-    set(link "${programdir}/verza.clv")
+    set(link "${programdir}/${tips_name}")
     message(STATUS "Installing: ${destdir}${link} -> ${link_target}")
     file(MAKE_DIRECTORY "${destdir}${programdir}")
     file(REMOVE "${destdir}${link}")
@@ -88,6 +91,7 @@ function(suggerimento_install_sysconf programdir sysconfdir tips template launch
         string(REPLACE "\\" "\\\\" try_exec "${try_exec}")
         suggerimento_desktop_exec("${programdir}/${launcher}" exec)
         file(READ "${template}" content)
+        set(SUGGERIMENTO_PROGRAM "${program}")
         string(CONFIGURE "${content}" content @ONLY)
         set(entry "${sysconf}/xdg/autostart/${launcher}.desktop")
         message(STATUS "Installing: ${destdir}${entry}")

@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 
+#include "buildfacts.h"
+
 #include <QSettings>
 #include <QString>
 
@@ -13,11 +15,11 @@ namespace platform {
 // writes it; whatever reads it must find it at the very same address.
 inline QString ShowTipsSection()
 {
-    return QStringLiteral("Options");
+    return QStringLiteral(SUGGERIMENTO_SETTINGS_SECTION);
 }
 inline QString ShowTipsKey()
 {
-    return QStringLiteral("Show Tips at Startup");
+    return QStringLiteral(SUGGERIMENTO_SETTINGS_KEY);
 }
 
 // The program's name in the store, from its executable's file: the file

@@ -2,16 +2,20 @@
 // Small fixtures shared by the window's tests.
 #pragma once
 
+#include "buildfacts.h"
 #include "platform/report.h"
 #include "storefixture.h"
+#include "window/tipview.h"
 #include "writefile.h"
 
+#include <QAbstractButton>
 #include <QApplication>
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFont>
 #include <QFontInfo>
+#include <QLabel>
 #include <QStringList>
 #include <QTest>
 #include <QWidget>
@@ -33,8 +37,8 @@ private:
     platform::ErrorPresenter m_previous;
 };
 
-// A tips file named "verza.clv" beside the test's own executable, where the
-// program looks for it; removed again at the end of the test.
+// A tips file beside the test's own executable, under the name the program
+// looks for; removed again at the end of the test.
 class TipsFileBesideExecutable
 {
 public:
@@ -45,9 +49,22 @@ public:
 
     static QString path()
     {
-        return QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("verza.clv"));
+        return QDir(QCoreApplication::applicationDirPath())
+            .filePath(QStringLiteral(SUGGERIMENTO_TIPS_FILE));
     }
 };
+
+// What a control shows as its caption; empty where it shows none.
+inline QString CaptionOf(const QWidget *control)
+{
+    if (auto *button = qobject_cast<const QAbstractButton *>(control))
+        return button->text();
+    if (auto *tip = qobject_cast<const TipView *>(control))
+        return tip->text();
+    if (auto *label = qobject_cast<const QLabel *>(control))
+        return label->text();
+    return {};
+}
 
 template <typename T>
 T *Control(const QWidget &form, const char *name)

@@ -3,11 +3,37 @@
 // launcher's alike.
 #pragma once
 
+#include "buildfacts.h"
+
+#include <QByteArray>
 #include <QDir>
 #include <QSettings>
 #include <QStandardPaths>
 #include <QString>
 #include <QTemporaryDir>
+
+// The check box's setting: its address in QSettings, and its lines as the
+// store's file holds them, the section in brackets and a space in the key
+// as %20.
+inline QString SettingAddress()
+{
+    return QStringLiteral(SUGGERIMENTO_SETTINGS_SECTION "/" SUGGERIMENTO_SETTINGS_KEY);
+}
+inline QByteArray StoredKey()
+{
+    return QByteArray(SUGGERIMENTO_SETTINGS_KEY).replace(' ', "%20");
+}
+// "[section]", then the key's line with the value, each line ended by eol.
+inline QByteArray StoredSetting(const char *value, const char *eol = "\n")
+{
+    return "[" SUGGERIMENTO_SETTINGS_SECTION "]" + QByteArray(eol) + StoredKey() + '=' + value
+        + eol;
+}
+// The same with the section's closing bracket missing.
+inline QByteArray BrokenStoredSetting(const char *value)
+{
+    return "[" SUGGERIMENTO_SETTINGS_SECTION "\n" + StoredKey() + '=' + value + '\n';
+}
 
 // Points the user's native settings store at a fresh temporary folder.
 class TemporarySettingsStore

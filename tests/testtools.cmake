@@ -100,3 +100,19 @@ function(suggerimento_report_left_out_tests)
     message(STATUS "Tests left out for want of their tools: ${groups}. "
         "The Debian packages ${packages} bring them back.")
 endfunction()
+
+# suggerimento_test_facts(): gives every test of the current folder the
+# facts fixed at build time (the top-level CMakeLists.txt), each in the
+# environment variable of its own name, so that a test script takes them
+# from there; the C++ tests take them from buildfacts.h.
+function(suggerimento_test_facts)
+    get_property(tests DIRECTORY PROPERTY TESTS)
+    if(NOT tests)
+        return()
+    endif()
+    set(env "")
+    foreach(fact IN LISTS build_facts)
+        list(APPEND env "${fact}=${${fact}}")
+    endforeach()
+    set_property(TEST ${tests} APPEND PROPERTY ENVIRONMENT ${env})
+endfunction()

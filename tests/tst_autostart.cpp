@@ -109,21 +109,16 @@ void TestAutostart::storeIsReadNotWritten_data()
     QTest::addColumn<bool>("bShow");
 
     QTest::newRow("no store") << QByteArray() << false << true;
-    QTest::newRow("unticked") << QByteArray("[Options]\nShow%20Tips%20at%20Startup=0\n") << false
-                              << false;
-    QTest::newRow("ticked") << QByteArray("[Options]\nShow%20Tips%20at%20Startup=1\n") << false
-                            << true;
-    QTest::newRow("unticked, CR LF, other values")
-        << QByteArray("[Altro]\r\nchiave=valore\r\n[Options]\r\nShow%20Tips%20at%20Startup=0\r\n")
-        << false << false;
-    QTest::newRow("0 in another section")
-        << QByteArray("[General]\nShow%20Tips%20at%20Startup=0\n") << false << true;
+    QTest::newRow("unticked") << StoredSetting("0") << false << false;
+    QTest::newRow("ticked") << StoredSetting("1") << false << true;
+    QTest::newRow("unticked, CR LF, other values") << QByteArray("[Altro]\r\nchiave=valore\r\n")
+            + StoredSetting("0", "\r\n") << false << false;
+    QTest::newRow("0 in another section") << "[General]\n" + StoredKey() + "=0\n" << false << true;
     QTest::newRow("0 under another key")
-        << QByteArray("[Options]\nShow%20Tips=0\n") << false << true;
+        << QByteArray("[" SUGGERIMENTO_SETTINGS_SECTION "]\nShow%20Tips=0\n") << false << true;
     QTest::newRow("empty file") << QByteArray("") << false << true;
-    QTest::newRow("unticked, then a broken section")
-        << QByteArray("[Options]\nShow%20Tips%20at%20Startup=0\n[Altro\nchiave=valore\n") << false
-        << true;
+    QTest::newRow("unticked, then a broken section") << StoredSetting("0")
+            + "[Altro\nchiave=valore\n" << false << true;
     QTest::newRow("binary garbage")
         << QByteArray("\x00\xff\xfe[Options\x00=0", 14) << false << true;
     QTest::newRow("a folder where the file goes") << QByteArray() << true << true;
@@ -157,7 +152,7 @@ void TestAutostart::unreadableStoreShowsTips()
 #endif
     const TemporarySettingsStore store;
     const QString sApp = QStringLiteral("suggerimento");
-    QVERIFY(WriteFile(store.fileFor(sApp), "[Options]\nShow%20Tips%20at%20Startup=0\n"));
+    QVERIFY(WriteFile(store.fileFor(sApp), StoredSetting("0")));
     QVERIFY(QFile::setPermissions(store.fileFor(sApp), QFileDevice::WriteOwner));
     const QStringList before = Listing(store.path());
 

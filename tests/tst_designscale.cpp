@@ -39,6 +39,12 @@ Measures With(Measures m, Control control, QSize need)
     return m;
 }
 
+// The size of the row's parent in the layout.
+QSize ParentSize(const design::Layout &l, const design::ControlRow &row)
+{
+    return row.parent == design::kWindow ? l.client : l.rect[row.parent].size();
+}
+
 int Edge(int x, double factor)
 {
     return int(std::lround(x * factor));
@@ -49,31 +55,26 @@ QString Broken(const Measures &m, const design::Layout &l)
 {
     if (l.factor < 1 || l.factor * design::kFontHeight < m.fontHeight)
         return QStringLiteral("the factor is below 1 or the font's height ratio");
-    const QRect window(QPoint(0, 0), l.client);
-    const QRect panel(QPoint(0, 0), l.rect[design::Picture1].size());
-    const QRect box = l.rect[design::chkLoadTipsAtStartup];
-    for (int c = 0; c < design::ControlCount; ++c) {
-        const QRect r = l.rect[c];
-        const QSize need = m.need[c];
+    for (const design::ControlRow &row : design::kControls) {
+        const QRect r = l.rect[row.control];
+        const QSize need = m.need[row.control];
+        const QLatin1String name(row.name);
         if (!need.isEmpty() && (r.height() < need.height() || r.width() < need.width()))
-            return QStringLiteral("control %1 is smaller than its caption").arg(c);
-        const bool inPanel = c == design::lblTipText || c == design::Label1;
-        if (!(inPanel ? panel : window).contains(r))
-            return QStringLiteral("control %1 leaves its parent").arg(c);
+            return QStringLiteral("%1 is smaller than its caption").arg(name);
+        if (!QRect(QPoint(0, 0), ParentSize(l, row)).contains(r))
+            return QStringLiteral("%1 leaves its parent").arg(name);
+        if (row.widens && r.right() > l.rect[design::cmdOK].right())
+            return QStringLiteral("%1 passes the buttons' right edge").arg(name);
+        // Nothing overlaps in one parent; in the panel the bulb is one more.
+        for (const design::ControlRow &other : design::kControls)
+            if (other.control > row.control && other.parent == row.parent
+                && r.intersects(l.rect[other.control]))
+                return QStringLiteral("%1 and %2 overlap").arg(name, QLatin1String(other.name));
+        if (row.parent == design::Picture1 && r.intersects(l.bulb))
+            return QStringLiteral("%1 overlaps the bulb").arg(name);
     }
-    if (box.right() > l.rect[design::cmdOK].right())
-        return QStringLiteral("the check box passes the buttons' right edge");
-    const std::array<Control, 4> inWindow{design::cmdOK, design::Picture1, design::cmdNextTip,
-                                          design::chkLoadTipsAtStartup};
-    for (Control a : inWindow)
-        for (Control b : inWindow)
-            if (a < b && l.rect[a].intersects(l.rect[b]))
-                return QStringLiteral("controls %1 and %2 overlap").arg(a).arg(b);
-    for (const QRect &r : {l.rect[design::Label1], l.rect[design::lblTipText], l.bulb})
-        for (const QRect &s : {l.rect[design::Label1], l.rect[design::lblTipText], l.bulb})
-            if (r != s && r.intersects(s))
-                return QStringLiteral("the panel's contents overlap");
-    const int designLines = (109 - m.tipChrome) / design::kLineSpacing;
+    const int designLines
+        = (design::Rect(design::lblTipText).height() - m.tipChrome) / design::kLineSpacing;
     if ((l.rect[design::lblTipText].height() - m.tipChrome) / m.tipLineSpacing < designLines)
         return QStringLiteral("the tip shows fewer lines than at the design font");
     return {};
@@ -86,6 +87,8 @@ class TestDesignScale : public QObject
     Q_OBJECT
 
 private slots:
+    void table_data();
+    void table();
     void layOut_data();
     void layOut();
     void everyFontSize();
@@ -94,6 +97,55 @@ private slots:
     void sourcePixel_data();
     void sourcePixel();
 };
+
+void TestDesignScale::table_data()
+{
+    QTest::addColumn<int>("at");
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<int>("kind");
+    QTest::addColumn<QRect>("rect");
+    QTest::addColumn<QString>("caption");
+    QTest::addColumn<QString>("parent");
+
+    // The design as drawn, in the order of keyboard focus: the one place
+    // that holds the table to it. Everything else takes the table.
+    int at = 0;
+    const auto row = [&at](const char *name, design::Kind kind, QRect rect, const char *caption,
+                           const char *parent) {
+        QTest::newRow(name) << at++ << QString::fromLatin1(name) << int(kind) << rect
+                            << QString::fromUtf8(caption) << QString::fromLatin1(parent);
+    };
+    row("cmdOK", design::Kind::PushButton, {272, 8, 81, 25}, "OK", "frmTip");
+    row("Picture1", design::Kind::PicturePanel, {8, 8, 249, 181}, "", "frmTip");
+    row("cmdNextTip", design::Kind::PushButton, {272, 40, 81, 25}, "&Successivo", "frmTip");
+    row("chkLoadTipsAtStartup", design::Kind::CheckBox, {8, 196, 169, 21},
+        "&Mostra i suggerimenti all'avvio", "frmTip");
+    row("lblTipText", design::Kind::TipView, {12, 56, 217, 109}, "", "Picture1");
+    row("Label1", design::Kind::Label, {36, 12, 177, 17}, "Non tutti sanno che...", "Picture1");
+}
+
+void TestDesignScale::table()
+{
+    QFETCH(int, at);
+    QFETCH(QString, name);
+    QFETCH(int, kind);
+    QFETCH(QRect, rect);
+    QFETCH(QString, caption);
+    QFETCH(QString, parent);
+
+    // The window's six controls and its client area.
+    QCOMPARE(int(design::kControls.size()), 6);
+    QCOMPARE(design::ClientSize(), QSize(361, 219));
+    const design::ControlRow &r = design::kControls[at];
+    QCOMPARE(QString::fromLatin1(r.name), name);
+    QCOMPARE(int(r.kind), kind);
+    QCOMPARE(r.rect, rect);
+    QCOMPARE(design::Rect(r.control), rect);
+    QCOMPARE(QString::fromUtf8(r.caption), caption);
+    QCOMPARE(QString::fromLatin1(design::ParentName(r)), parent);
+    // Only the check box widens for its caption.
+    QCOMPARE(r.widens, r.kind == design::Kind::CheckBox);
+}
 
 void TestDesignScale::layOut_data()
 {
@@ -149,9 +201,8 @@ void TestDesignScale::layOut()
         QRect expected(
             QPoint(Edge(d.x(), factor), Edge(d.y(), factor)),
             QPoint(Edge(d.x() + d.width(), factor) - 1, Edge(d.y() + d.height(), factor) - 1));
-        if (c == design::chkLoadTipsAtStartup)
-            expected.setWidth(
-                qMax(expected.width(), measures.need[design::chkLoadTipsAtStartup].width()));
+        if (design::kControls[c].widens)
+            expected.setWidth(qMax(expected.width(), measures.need[c].width()));
         QCOMPARE(l.rect[c], expected);
     }
     QCOMPARE(l.bulb, QRect(0, 0, int(32 * factor), int(32 * factor)));
@@ -222,18 +273,17 @@ void TestDesignScale::layOutInRoom()
         QVERIFY(room.isEmpty()
                 || (l.client.width() <= room.width() && l.client.height() <= room.height()));
     bool whole = true;
-    for (int c = 0; c < design::ControlCount; ++c) {
-        const QSize need = measures.need[c];
-        const QRect r = l.rect[c];
+    for (const design::ControlRow &row : design::kControls) {
+        const QSize need = measures.need[row.control];
+        const QRect r = l.rect[row.control];
         if (!need.isEmpty() && (r.width() < need.width() || r.height() < need.height()))
             whole = false;
         // Every control within its parent, so within reach.
-        const bool inPanel = c == design::lblTipText || c == design::Label1;
-        const QRect parent(QPoint(0, 0), inPanel ? l.rect[design::Picture1].size() : l.client);
-        QVERIFY2(parent.contains(r), qPrintable(QString::number(c)));
+        QVERIFY2(QRect(QPoint(0, 0), ParentSize(l, row)).contains(r), row.name);
+        if (row.widens)
+            QVERIFY2(r.right() <= l.rect[design::cmdOK].right(), row.name);
     }
     QCOMPARE(whole, captionsWhole);
-    QVERIFY(l.rect[design::chkLoadTipsAtStartup].right() <= l.rect[design::cmdOK].right());
     QCOMPARE(l.client, design::LayOutAt(measures, factor).client);
     // The largest factor in the room: a step more passes it.
     if (!room.isEmpty() && factor < 71 / 32.0) {

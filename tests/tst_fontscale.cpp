@@ -5,35 +5,19 @@
 // font; at the design font the geometry is the table's.
 
 #include "fixtures.h"
+#include "window/designscale.h"
 #include "window/frmtip.h"
 
 #include <QAbstractScrollArea>
 #include <QApplication>
 #include <QFontDatabase>
 #include <QLabel>
+#include <QMap>
 #include <QPixmap>
 
 #include <cmath>
 
 namespace {
-
-struct Row
-{
-    const char *name;
-    const char *parent;
-    QRect rect;
-    bool captioned;
-};
-
-// The design table, device-independent pixels at the design font.
-const Row kTable[] = {
-    {"cmdOK", "frmTip", {272, 8, 81, 25}, true},
-    {"Picture1", "frmTip", {8, 8, 249, 181}, false},
-    {"cmdNextTip", "frmTip", {272, 40, 81, 25}, true},
-    {"chkLoadTipsAtStartup", "frmTip", {8, 196, 169, 21}, true},
-    {"lblTipText", "Picture1", {12, 56, 217, 109}, false},
-    {"Label1", "Picture1", {36, 12, 177, 17}, true},
-};
 
 // Whole lines the tip view shows: its viewport's height over the line spacing.
 int WholeLines(QWidget *tip)
@@ -56,25 +40,24 @@ QString Faults(const QWidget &form, int designLines)
         faults << QStringLiteral("the window is not of a fixed size");
 
     // One factor for the window and every rectangle, to rounding.
-    const double factor = form.width() / 361.0;
+    const double factor = form.width() / double(design::ClientSize().width());
     const auto near = [factor](int designed, int actual) {
         return std::abs(designed * factor - actual) <= 1.0;
     };
-    if (!near(219, form.height()))
+    if (!near(design::ClientSize().height(), form.height()))
         faults << QStringLiteral("the window's height is not in proportion");
 
-    for (const Row &row : kTable) {
-        auto *control = form.findChild<QWidget *>(QString::fromLatin1(row.name));
+    for (const design::ControlRow &row : design::kControls) {
+        const QString name = QString::fromLatin1(row.name);
+        auto *control = form.findChild<QWidget *>(name);
         if (!control) {
-            faults << QStringLiteral("%1 is missing").arg(QLatin1String(row.name));
+            faults << QStringLiteral("%1 is missing").arg(name);
             continue;
         }
         const QRect g = control->geometry();
         const QRect d = row.rect;
-        const QString name = QString::fromLatin1(row.name);
-        const bool widens = name == QLatin1String("chkLoadTipsAtStartup");
         if (!near(d.x(), g.x()) || !near(d.y(), g.y()) || !near(d.height(), g.height())
-            || !(near(d.width(), g.width()) || (widens && g.width() > d.width() * factor)))
+            || !(near(d.width(), g.width()) || (row.widens && g.width() > d.width() * factor)))
             faults << QStringLiteral("%1 at %2,%3 %4x%5 is not the table's times %6")
                           .arg(name)
                           .arg(g.x())
@@ -82,32 +65,30 @@ QString Faults(const QWidget &form, int designLines)
                           .arg(g.width())
                           .arg(g.height())
                           .arg(factor);
+        // Whatever the control shows, so that a caption the layout does not
+        // measure is caught here.
         const QSize hint = control->sizeHint();
-        if (row.captioned && (g.width() < hint.width() || g.height() < hint.height()))
+        if (!CaptionOf(control).isEmpty() && row.kind != design::Kind::TipView
+            && (g.width() < hint.width() || g.height() < hint.height()))
             faults << QStringLiteral("%1's caption needs %2x%3")
                           .arg(name)
                           .arg(hint.width())
                           .arg(hint.height());
         if (!control->parentWidget()->rect().contains(g))
             faults << QStringLiteral("%1 passes its parent's edge").arg(name);
-        if (control->parentWidget()->objectName() != QLatin1String(row.parent))
+        if (control->parentWidget()->objectName() != QLatin1String(design::ParentName(row)))
             faults << QStringLiteral("%1 has another parent").arg(name);
     }
 
-    // Nothing overlaps: the window's controls, and in the panel the bulb,
-    // the heading and the tip.
-    const auto rect
-        = [&form](const char *name) { return Control<QWidget>(form, name)->geometry(); };
-    const QList<QPair<QString, QRect>> window{
-        {QStringLiteral("cmdOK"), rect("cmdOK")},
-        {QStringLiteral("Picture1"), rect("Picture1")},
-        {QStringLiteral("cmdNextTip"), rect("cmdNextTip")},
-        {QStringLiteral("chkLoadTipsAtStartup"), rect("chkLoadTipsAtStartup")}};
-    const QList<QPair<QString, QRect>> panel{
-        {QStringLiteral("bulb"), BulbIn(Control<QLabel>(form, "Picture1"))},
-        {QStringLiteral("Label1"), rect("Label1")},
-        {QStringLiteral("lblTipText"), rect("lblTipText")}};
-    for (const auto &group : {window, panel})
+    // Nothing overlaps within one parent: the window's controls, and in the
+    // panel the bulb, the heading and the tip.
+    QMap<QString, QList<QPair<QString, QRect>>> byParent;
+    byParent[QStringLiteral("Picture1")]
+        << qMakePair(QStringLiteral("bulb"), BulbIn(Control<QLabel>(form, "Picture1")));
+    for (const design::ControlRow &row : design::kControls)
+        byParent[QString::fromLatin1(design::ParentName(row))] << qMakePair(
+            QString::fromLatin1(row.name), Control<QWidget>(form, row.name)->geometry());
+    for (const auto &group : std::as_const(byParent))
         for (int i = 0; i < group.size(); ++i)
             for (int j = i + 1; j < group.size(); ++j)
                 if (group[i].second.intersects(group[j].second))
@@ -132,6 +113,8 @@ private slots:
     void fonts_data();
     void fonts();
     void fontChangeWhileOpen();
+    void everyCaptionIsMeasured_data();
+    void everyCaptionIsMeasured();
 
 private:
     int m_designLines = 0;
@@ -184,12 +167,12 @@ void TestFontScale::fonts()
 
     // The design font is the design's, to the pixel.
     if (QFont(family, points) == DesignFont())
-        QCOMPARE(form.size(), QSize(361, 219));
+        QCOMPARE(form.size(), design::ClientSize());
     else
-        QVERIFY(form.width() > 361);
+        QVERIFY(form.width() > design::ClientSize().width());
 
     // The bulb grows with the panel, in its corner, left of the heading.
-    const double factor = form.width() / 361.0;
+    const double factor = form.width() / double(design::ClientSize().width());
     const QRect bulb = BulbIn(Control<QLabel>(form, "Picture1"));
     QVERIFY2(std::abs(bulb.width() - 32 * factor) <= 1, qPrintable(QString::number(bulb.width())));
     QCOMPARE(bulb.height(), bulb.width());
@@ -200,16 +183,16 @@ void TestFontScale::fontChangeWhileOpen()
     frmTip form;
     QVERIFY(form.Open());
     QVERIFY(QTest::qWaitForWindowExposed(&form));
-    QCOMPARE(form.size(), QSize(361, 219));
+    QCOMPARE(form.size(), design::ClientSize());
 
     // The desktop's font grows: the window is laid out anew, as if made so.
     QApplication::setFont(QFont(QStringLiteral("DejaVu Sans"), 16));
-    QTRY_VERIFY(form.width() > 361);
+    QTRY_VERIFY(form.width() > design::ClientSize().width());
     QString faults = Faults(form, m_designLines);
     QVERIFY2(faults.isEmpty(), qPrintable(faults));
     frmTip fresh;
     QCOMPARE(form.size(), fresh.size());
-    for (const Row &row : kTable) {
+    for (const design::ControlRow &row : design::kControls) {
         const QString name = QString::fromLatin1(row.name);
         QCOMPARE(form.findChild<QWidget *>(name)->geometry(),
                  fresh.findChild<QWidget *>(name)->geometry());
@@ -219,15 +202,48 @@ void TestFontScale::fontChangeWhileOpen()
 
     // And back: the table's geometry again.
     QApplication::setFont(DesignFont());
-    QTRY_COMPARE(form.size(), QSize(361, 219));
+    QTRY_COMPARE(form.size(), design::ClientSize());
     faults = Faults(form, m_designLines);
     QVERIFY2(faults.isEmpty(), qPrintable(faults));
-    for (const Row &row : kTable) {
+    for (const design::ControlRow &row : design::kControls) {
         const QRect g = Control<QWidget>(form, row.name)->geometry();
         QCOMPARE(g.topLeft(), row.rect.topLeft());
         QCOMPARE(g.height(), row.rect.height());
     }
     QCOMPARE(Control<QLabel>(form, "Picture1")->pixmap().size(), QSize(32, 32));
+}
+
+void TestFontScale::everyCaptionIsMeasured_data()
+{
+    QTest::addColumn<QString>("name");
+    for (const design::ControlRow &row : design::kControls)
+        if (design::HasCaption(row))
+            QTest::newRow(row.name) << QString::fromLatin1(row.name);
+}
+
+void TestFontScale::everyCaptionIsMeasured()
+{
+    // One caption spread wide, at the window's font height, so that it alone
+    // binds: the window grows for it only if it measures it.
+    QFETCH(QString, name);
+    frmTip form;
+    form.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&form));
+    auto *control = form.findChild<QWidget *>(name);
+    QVERIFY(control);
+    QFont wide = control->font();
+    for (int spacing = 1; control->sizeHint().width() <= control->width() * 5 / 4; ++spacing) {
+        QVERIFY(spacing < 100);
+        wide.setLetterSpacing(QFont::AbsoluteSpacing, spacing);
+        control->setFont(wide);
+    }
+    // Any font of the window's makes it measure anew; the control keeps its own.
+    form.setFont(QFont(QStringLiteral("DejaVu Sans"), 9));
+    QTRY_VERIFY2(
+        control->width() >= control->sizeHint().width(),
+        qPrintable(
+            QStringLiteral("%1 < %2").arg(control->width()).arg(control->sizeHint().width())));
+    QVERIFY(control->height() >= control->sizeHint().height());
 }
 
 QTEST_MAIN(TestFontScale)

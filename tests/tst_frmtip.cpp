@@ -2,7 +2,9 @@
 // The tip window as its user meets it: layout, start-up, keys, tips drawn,
 // display, closing and the report of a failed start.
 
+#include "buildfacts.h"
 #include "fixtures.h"
+#include "window/controls.h"
 #include "window/frmtip.h"
 #include "window/startup.h"
 #include "window/tipview.h"
@@ -20,7 +22,29 @@
 #include <QSignalSpy>
 #include <QTimer>
 
+#include <algorithm>
 #include <functional>
+
+namespace {
+
+// The class the window makes each kind of control as.
+const QMetaObject *ClassOf(design::Kind kind)
+{
+    switch (kind) {
+    case design::Kind::PushButton:
+        return &QPushButton::staticMetaObject;
+    case design::Kind::PicturePanel:
+    case design::Kind::Label:
+        return &QLabel::staticMetaObject;
+    case design::Kind::CheckBox:
+        return &QCheckBox::staticMetaObject;
+    case design::Kind::TipView:
+        return &TipView::staticMetaObject;
+    }
+    return nullptr;
+}
+
+} // namespace
 
 class TestFrmTip : public QObject
 {
@@ -33,6 +57,7 @@ private slots:
 
     void layout_data();
     void layout();
+    void everyControlIsInTheTable();
     void windowFrame();
     void bulbPicture();
     void whiteUnderDarkTheme();
@@ -94,61 +119,68 @@ QString TestFrmTip::writeFile(const QString &sName, const QByteArray &bytes)
 
 void TestFrmTip::layout_data()
 {
-    QTest::addColumn<QString>("name");
-    QTest::addColumn<QString>("kind");
-    QTest::addColumn<QString>("parent");
-    QTest::addColumn<QString>("caption");
-    QTest::addColumn<QRect>("rect");
-
-    const auto row = [](const char *name, const char *kind, const char *parent, const char *caption,
-                        QRect rect) {
-        QTest::newRow(name) << QString::fromLatin1(name) << QString::fromLatin1(kind)
-                            << QString::fromLatin1(parent) << QString::fromUtf8(caption) << rect;
-    };
-    row("cmdOK", "QPushButton", "frmTip", "OK", {272, 8, 81, 25});
-    row("Picture1", "QLabel", "frmTip", "", {8, 8, 249, 181});
-    row("cmdNextTip", "QPushButton", "frmTip", "&Successivo", {272, 40, 81, 25});
-    row("chkLoadTipsAtStartup", "QCheckBox", "frmTip", "&Mostra i suggerimenti all'avvio",
-        {8, 196, 169, 21});
-    row("lblTipText", "TipView", "Picture1", "", {12, 56, 217, 109});
-    row("Label1", "QLabel", "Picture1", "Non tutti sanno che...", {36, 12, 177, 17});
+    QTest::addColumn<int>("row");
+    for (const design::ControlRow &row : design::kControls)
+        QTest::newRow(row.name) << int(row.control);
 }
 
 void TestFrmTip::layout()
 {
-    QFETCH(QString, name);
-    QFETCH(QString, kind);
-    QFETCH(QString, parent);
-    QFETCH(QString, caption);
-    QFETCH(QRect, rect);
+    QFETCH(int, row);
+    const design::ControlRow &r = design::kControls[row];
+    const QRect rect = r.rect;
+    const QString caption = QString::fromUtf8(r.caption);
 
     frmTip form;
-    QWidget *control = form.findChild<QWidget *>(name);
+    QWidget *control = form.findChild<QWidget *>(QString::fromLatin1(r.name));
     QVERIFY(control);
-    QCOMPARE(QString::fromLatin1(control->metaObject()->className()), kind);
-    QCOMPARE(control->parentWidget()->objectName(), parent);
+    QCOMPARE(QLatin1String(control->metaObject()->className()),
+             QLatin1String(ClassOf(r.kind)->className()));
+    QCOMPARE(control->parentWidget()->objectName(), QString::fromLatin1(design::ParentName(r)));
+    QCOMPARE(CaptionOf(control), caption);
 
-    QString text;
-    if (auto *button = qobject_cast<QAbstractButton *>(control))
-        text = button->text();
-    else if (auto *tip = qobject_cast<TipView *>(control))
-        text = tip->text();
-    else if (auto *label = qobject_cast<QLabel *>(control))
-        text = label->text();
-    QCOMPARE(text, caption);
-
-    // At the design's font the geometry is the table's. Only the check box
-    // widens to the right, as its caption needs, so that it is fully visible.
+    // At the design's font the geometry is the table's. Only a control that
+    // widens grows to the right, as its caption needs, so that it is fully
+    // visible.
     const QRect actual = control->geometry();
     QCOMPARE(actual.topLeft(), rect.topLeft());
     QCOMPARE(actual.height(), rect.height());
-    if (name == QLatin1String("chkLoadTipsAtStartup"))
+    if (r.widens)
         QCOMPARE(actual.width(), qMax(rect.width(), control->sizeHint().width()));
     else
         QCOMPARE(actual.width(), rect.width());
     if (!caption.isEmpty())
         QVERIFY2(actual.width() >= control->sizeHint().width(), "caption cut off");
     QVERIFY(actual.right() < control->parentWidget()->width());
+}
+
+void TestFrmTip::everyControlIsInTheTable()
+{
+    // A control made beside the table, or a caption given beside it, would
+    // be neither measured nor placed: every widget of the window and of its
+    // controls is a row, and shows its row's caption. Qt's own parts of a
+    // control (a scroll area's viewport and bars) are the control's.
+    frmTip form;
+    QStringList strays;
+    QList<QWidget *> parents{&form};
+    for (const design::ControlRow &row : design::kControls)
+        parents << Control<QWidget>(form, row.name);
+    for (QWidget *parent : parents)
+        for (QWidget *child : parent->findChildren<QWidget *>(Qt::FindDirectChildrenOnly)) {
+            const QString name = child->objectName();
+            if (name.startsWith(QLatin1String("qt_")) && parent != &form)
+                continue;
+            const auto row = std::find_if(
+                design::kControls.begin(), design::kControls.end(),
+                [&name](const design::ControlRow &r) { return name == QLatin1String(r.name); });
+            if (row == design::kControls.end()
+                || parent->objectName() != QLatin1String(design::ParentName(*row)))
+                strays << name + QStringLiteral(" in ") + parent->objectName();
+            else if (CaptionOf(child) != QString::fromUtf8(row->caption))
+                strays << name + QStringLiteral(" shows \"") + CaptionOf(child)
+                        + QStringLiteral("\"");
+        }
+    QVERIFY2(strays.isEmpty(), qPrintable(strays.join(QStringLiteral("; "))));
 }
 
 void TestFrmTip::windowFrame()
@@ -346,10 +378,10 @@ void TestFrmTip::closingEndsProgram()
 void TestFrmTip::missingFileMessage()
 {
     QCOMPARE(frmTip::MissingFileMessage(),
-             QStringLiteral("Impossibile trovare il file verza.clv\r\n\r\n"
-                            "Creare un file di testo denominato verza.clv utilizzando il Blocco "
-                            "note e inserendo un suggerimento per ogni riga. Inserire il file "
-                            "nella stessa directory dell'applicazione. "));
+             QStringLiteral("Impossibile trovare il file " SUGGERIMENTO_TIPS_FILE "\r\n\r\n"
+                            "Creare un file di testo denominato " SUGGERIMENTO_TIPS_FILE
+                            " utilizzando il Blocco note e inserendo un suggerimento per ogni "
+                            "riga. Inserire il file nella stessa directory dell'applicazione. "));
 }
 
 void TestFrmTip::startWithoutTipsFile()
@@ -365,7 +397,7 @@ void TestFrmTip::startWithoutTipsFile()
     const std::vector<TipView::Line> lines = tip->visibleLines();
     QVERIFY(lines.size() >= 3);
     const auto shown = [&](size_t i) { return tip->text().mid(lines[i].start, lines[i].length); };
-    QCOMPARE(shown(0), QStringLiteral("Impossibile trovare il file verza.clv"));
+    QCOMPARE(shown(0), QStringLiteral("Impossibile trovare il file " SUGGERIMENTO_TIPS_FILE));
     QCOMPARE(shown(1), QString());
     QVERIFY2(shown(2).startsWith(QStringLiteral("Creare un file")), qPrintable(shown(2)));
 }
@@ -401,13 +433,13 @@ void TestFrmTip::loadTipsRefuses_data()
     QTest::newRow("a directory") << m_dir.path();
     QTest::newRow("a device through a link") << QStringLiteral("/dev/null");
     QTest::newRow("a folder named like the file")
-        << QStringLiteral("%1/cartella/verza.clv").arg(m_dir.path());
+        << QStringLiteral("%1/cartella/" SUGGERIMENTO_TIPS_FILE).arg(m_dir.path());
 }
 
 void TestFrmTip::loadTipsRefuses()
 {
     QFETCH(QString, path);
-    QVERIFY(QDir().mkpath(m_dir.filePath(QStringLiteral("cartella/verza.clv"))));
+    QVERIFY(QDir().mkpath(m_dir.filePath(QStringLiteral("cartella/" SUGGERIMENTO_TIPS_FILE))));
     frmTip form;
     auto *tip = Control<TipView>(form, "lblTipText");
     tip->setText(QStringLiteral("prima"));

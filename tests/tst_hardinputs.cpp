@@ -1,10 +1,11 @@
 // SPDX-License-Identifier: MIT
 // Hard tips files and file-system faults at start-up: whatever lies beside
-// the executable under the name "verza.clv", the window opens with the right
+// the executable under the tips file's name, the window opens with the right
 // tips or the right message, or the start fails with a report that names the
 // file and the system's reason; nothing hangs and a failed start stores
 // nothing.
 
+#include "buildfacts.h"
 #include "fixtures.h"
 #include "pipewatchdog.h"
 #include "platform/executable.h"
@@ -388,7 +389,7 @@ void TestHardInputs::tipsFileInAnyFolder()
     const QByteArray path = QFile::encodeName(dir.path()) + '/' + folder;
     QVERIFY(::mkdir(path.constData(), 0755) == 0);
     const QByteArray bytes("Un suggerimento.\r\nUn altro.\r\n");
-    const QByteArray file = path + "/verza.clv";
+    const QByteArray file = path + "/" SUGGERIMENTO_TIPS_FILE;
     const int fd = ::open(file.constData(), O_WRONLY | O_CREAT | O_EXCL, 0644);
     QVERIFY(fd >= 0);
     QCOMPARE(::write(fd, bytes.constData(), size_t(bytes.size())), ssize_t(bytes.size()));
@@ -396,7 +397,8 @@ void TestHardInputs::tipsFileInAnyFolder()
 
     // As frmTip joins them.
     const QString sFolder = platform::FromNativeName(path);
-    const QString sFile = sFolder + platform::PathSeparator() + QStringLiteral("verza.clv");
+    const QString sFile
+        = sFolder + platform::PathSeparator() + QStringLiteral(SUGGERIMENTO_TIPS_FILE);
     QVERIFY(platform::FileExists(sFile));
     QCOMPARE(platform::ReadWholeFile(sFile), bytes);
 

@@ -7,6 +7,7 @@
 // 640 x 480, 800 x 600 and 2560 x 1440 (screens/small.json).
 
 #include "fixtures.h"
+#include "window/designscale.h"
 #include "window/frmtip.h"
 #include "window/tipview.h"
 
@@ -32,9 +33,6 @@ void MoveTo(QWidget &form, QScreen *screen)
     form.move(screen->availableGeometry().topLeft() + QPoint(10, 10));
 }
 
-const char *const kControls[]
-    = {"cmdOK", "cmdNextTip", "chkLoadTipsAtStartup", "Picture1", "lblTipText", "Label1"};
-
 // What is out of reach; empty when nothing is.
 QString Unreachable(const QWidget &form)
 {
@@ -48,18 +46,21 @@ QString Unreachable(const QWidget &form)
                       .arg(form.frameGeometry().height())
                       .arg(area.width())
                       .arg(area.height());
-    for (const char *name : kControls) {
-        auto *control = Control<QWidget>(form, name);
+    for (const design::ControlRow &row : design::kControls) {
+        auto *control = Control<QWidget>(form, row.name);
         if (!control->parentWidget()->rect().contains(control->geometry()))
-            faults << QStringLiteral("%1 passes its parent's edge").arg(QLatin1String(name));
+            faults << QStringLiteral("%1 passes its parent's edge").arg(QLatin1String(row.name));
     }
     return faults.join(QStringLiteral("; "));
 }
 
 bool CaptionsWhole(const QWidget &form)
 {
-    for (const char *name : {"cmdOK", "cmdNextTip", "chkLoadTipsAtStartup", "Label1"}) {
-        auto *control = Control<QWidget>(form, name);
+    // Whatever a control shows but the tip, which scrolls.
+    for (const design::ControlRow &row : design::kControls) {
+        auto *control = Control<QWidget>(form, row.name);
+        if (CaptionOf(control).isEmpty() || row.kind == design::Kind::TipView)
+            continue;
         const QSize hint = control->sizeHint();
         if (control->width() < hint.width() || control->height() < hint.height())
             return false;
@@ -182,10 +183,10 @@ void TestScreenFit::followsTheScreen()
     // there, whole.
     QApplication::setFont(QFont(QStringLiteral("DejaVu Sans"), 9));
     MoveTo(form, ScreenNamed(QStringLiteral("vga")));
-    QTRY_COMPARE(form.size(), QSize(361, 219));
+    QTRY_COMPARE(form.size(), design::ClientSize());
     form.move(form.screen()->availableGeometry().bottomRight() - QPoint(370, 230));
     QApplication::setFont(QFont(QStringLiteral("DejaVu Sans"), 20));
-    QTRY_VERIFY(form.width() > 361);
+    QTRY_VERIFY(form.width() > design::ClientSize().width());
     faults = Unreachable(form);
     QVERIFY2(faults.isEmpty(), qPrintable(faults));
 }

@@ -62,9 +62,7 @@ private:
         const QString sCopy = dir.filePath(QStringLiteral("copia.conf"));
         if (!QFile::copy(sFile, sCopy))
             return QString();
-        return QSettings(sCopy, QSettings::IniFormat)
-            .value(QStringLiteral("Options/Show Tips at Startup"))
-            .toString();
+        return QSettings(sCopy, QSettings::IniFormat).value(SettingAddress()).toString();
     }
     // The test's executable has a plain name, the same by every rule.
     static QString App()
@@ -179,14 +177,14 @@ void TestSetting::clicksStoreTheValue()
     QFile file(store.fileFor(sApp));
     QVERIFY2(file.open(QIODevice::ReadOnly), qPrintable(file.fileName()));
     const QByteArray contents = file.readAll();
-    QVERIFY2(contents.contains("[Options]\nShow%20Tips%20at%20Startup=0\n"), contents.constData());
+    QVERIFY2(contents.contains(StoredSetting("0")), contents.constData());
     file.close();
 
     click(box);
     QTRY_VERIFY(box->isChecked());
     QTRY_COMPARE(StoredValue(sApp), QStringLiteral("1"));
     QVERIFY(file.open(QIODevice::ReadOnly));
-    QVERIFY(file.readAll().contains("Show%20Tips%20at%20Startup=1\n"));
+    QVERIFY(file.readAll().contains(StoredKey() + "=1\n"));
     QCOMPARE(reports.texts, QStringList());
 }
 
@@ -196,7 +194,7 @@ void TestSetting::storedZeroChangesNothingAtStart()
     const QString sApp = QFileInfo(QCoreApplication::applicationFilePath()).completeBaseName();
     {
         QSettings settings(QSettings::NativeFormat, QSettings::UserScope, sApp, sApp);
-        settings.setValue(QStringLiteral("Options/Show Tips at Startup"), QStringLiteral("0"));
+        settings.setValue(SettingAddress(), QStringLiteral("0"));
     }
     frmTip form;
     QVERIFY(form.Open());
@@ -235,11 +233,10 @@ void TestSetting::malformedFilesDoNotFailTheWrite_data()
 
     const QString sApp = App();
     QTest::newRow("stray malformed file beside the program's folder")
-        << sApp + QStringLiteral(".conf") << QByteArray("[Options\nShow%20Tips%20at%20Startup=1\n")
-        << QByteArray();
+        << sApp + QStringLiteral(".conf") << BrokenStoredSetting("1") << QByteArray();
     QTest::newRow("malformed user file")
         << sApp + QLatin1Char('/') + sApp + QStringLiteral(".conf")
-        << QByteArray("[Altro]\nchiave=valore\n[Options\nShow%20Tips%20at%20Startup=1\n")
+        << QByteArray("[Altro]\nchiave=valore\n") + BrokenStoredSetting("1")
         << QByteArray("[Altro]\nchiave=valore\n");
 }
 
@@ -257,15 +254,14 @@ void TestSetting::malformedFilesDoNotFailTheWrite()
     QFile stored(store.fileFor(App()));
     QVERIFY2(stored.open(QIODevice::ReadOnly), qPrintable(stored.fileName()));
     const QByteArray written = stored.readAll();
-    QVERIFY2(written.contains("[Options]\nShow%20Tips%20at%20Startup=0\n"), written.constData());
+    QVERIFY2(written.contains(StoredSetting("0")), written.constData());
     QVERIFY2(written.contains(kept), written.constData());
     // Read back from a copy that this process has never read, so that what
     // QSettings keeps of the file does not stand in for it.
     const QString sCopy = QDir(store.path()).filePath(QStringLiteral("copy.conf"));
     QVERIFY(QFile::copy(stored.fileName(), sCopy));
     const QSettings copy(sCopy, QSettings::IniFormat);
-    QCOMPARE(copy.value(QStringLiteral("Options/Show Tips at Startup")).toString(),
-             QStringLiteral("0"));
+    QCOMPARE(copy.value(SettingAddress()).toString(), QStringLiteral("0"));
     QCOMPARE(copy.status(), QSettings::NoError);
 }
 
@@ -283,7 +279,7 @@ void TestSetting::failedWriteIsReported_data()
     // Its FormatError comes first and sticks, so the status alone would
     // hide the failed write.
     QTest::newRow("the same, beside a malformed file of the organization")
-        << false << QByteArray("[Options\nShow%20Tips%20at%20Startup=0\n") << sNoFolder;
+        << false << BrokenStoredSetting("0") << sNoFolder;
     QTest::newRow("a folder where the settings file should be")
         << true << QByteArray() << QStringLiteral(": è una directory.");
 }
@@ -304,8 +300,8 @@ void TestSetting::failedWriteIsReported()
     QCOMPARE(RunAndClickTheBox(false), 1);
     QCOMPARE(reports.texts.size(), 1);
     const QString sText = reports.texts.first();
-    QVERIFY2(sText.contains(
-                 QStringLiteral("Impossibile salvare l'impostazione \"Show Tips at Startup\"")),
+    QVERIFY2(sText.contains(QStringLiteral(
+                 "Impossibile salvare l'impostazione \"" SUGGERIMENTO_SETTINGS_KEY "\"")),
              qPrintable(sText));
     QVERIFY2(sText.contains(QDir::toNativeSeparators(store.fileFor(App()))), qPrintable(sText));
     QVERIFY2(sText.contains(reason), qPrintable(sText));
@@ -322,8 +318,8 @@ const QString kReportStart
 QString FailedWriteReport(const QString &sFile, const QString &sReason)
 {
     return kReportStart
-        + QStringLiteral("Impossibile salvare l'impostazione \"Show Tips at Startup\" della "
-                         "sezione \"Options\" in \"%1\": %2.")
+        + QStringLiteral("Impossibile salvare l'impostazione \"" SUGGERIMENTO_SETTINGS_KEY
+                         "\" della sezione \"" SUGGERIMENTO_SETTINGS_SECTION "\" in \"%1\": %2.")
               .arg(sFile, sReason);
 }
 
@@ -390,8 +386,7 @@ void TestSetting::linksAreWrittenThrough()
     if (!bDevice) {
         QFile file(sTarget);
         QVERIFY(file.open(QIODevice::ReadOnly));
-        QCOMPARE(file.readAll(),
-                 QByteArray("[Altro]\nchiave=valore\n\n[Options]\nShow%20Tips%20at%20Startup=0\n"));
+        QCOMPARE(file.readAll(), QByteArray("[Altro]\nchiave=valore\n\n") + StoredSetting("0"));
     }
 }
 
@@ -460,7 +455,7 @@ void TestSetting::readOnlyMalformedFileIsReported()
         QSKIP("root may write every file; tests/e2e/hard.sh runs this test as another user");
     TemporarySettingsStore store;
     const QString sFile = store.fileFor(App());
-    const QByteArray contents("[Options]\nShow%20Tips%20at%20Startup=0\n[Rotta\n");
+    const QByteArray contents = StoredSetting("0") + "[Rotta\n";
     QVERIFY(WriteFile(sFile, contents));
     QVERIFY(QFile::setPermissions(sFile, QFile::ReadOwner | QFile::ReadGroup | QFile::ReadOther));
     CapturedReports reports;

@@ -2,6 +2,7 @@
 // Start-up's reading of the tips file: what it finds at a path, and the
 // same read ahead on a thread of its own while the window is built.
 
+#include "buildfacts.h"
 #include "platform/unhandlederror.h"
 #include "tips/tipsfile.h"
 #include "writefile.h"
@@ -84,7 +85,7 @@ void TestTipsFile::reads_data()
     QTest::addColumn<QString>("path");
     QTest::addColumn<std::optional<QStringList>>("expected");
 
-    QVERIFY(QDir(m_dir.path()).mkpath(QStringLiteral("cartella/verza.clv")));
+    QVERIFY(QDir(m_dir.path()).mkpath(QStringLiteral("cartella/" SUGGERIMENTO_TIPS_FILE)));
     const QString sTips = write(QStringLiteral("tre.clv"), "uno\r\ndue è\r\n  tre  \r\n");
     const QString sEmpty = write(QStringLiteral("vuoto.clv"), QByteArray());
     const QString sLinked = m_dir.filePath(QStringLiteral("collegato.clv"));
@@ -100,7 +101,7 @@ void TestTipsFile::reads_data()
         QTest::addRow("%s: no such file", sWay)
             << way << m_dir.filePath(QStringLiteral("manca.clv")) << std::optional<QStringList>();
         QTest::addRow("%s: a folder named like the file", sWay)
-            << way << m_dir.filePath(QStringLiteral("cartella/verza.clv"))
+            << way << m_dir.filePath(QStringLiteral("cartella/" SUGGERIMENTO_TIPS_FILE))
             << std::optional<QStringList>();
         QTest::addRow("%s: a device", sWay)
             << way << QStringLiteral("/dev/null") << std::optional<QStringList>();

@@ -42,7 +42,7 @@ bool CaptionsFit(const Measures &m, double factor)
         const QRect r = Scaled(Rect(Control(c)), factor);
         if (r.height() < need.height())
             return false;
-        if (c == chkLoadTipsAtStartup) {
+        if (kControls[c].widens) {
             if (r.x() + std::max(r.width(), need.width()) > WideningLimit(factor))
                 return false;
         } else if (r.width() < need.width()) {
@@ -72,23 +72,7 @@ QSize ClientSize()
 
 QRect Rect(Control control)
 {
-    switch (control) {
-    case cmdOK:
-        return {272, 8, 81, 25};
-    case Picture1:
-        return {8, 8, 249, 181};
-    case cmdNextTip:
-        return {272, 40, 81, 25};
-    case chkLoadTipsAtStartup:
-        return {8, 196, 169, 21};
-    case lblTipText:
-        return {12, 56, 217, 109};
-    case Label1:
-        return {36, 12, 177, 17};
-    case ControlCount:
-        break;
-    }
-    return {};
+    return control >= 0 && control < ControlCount ? kControls[control].rect : QRect();
 }
 
 QRect Scaled(const QRect &rect, double factor)
@@ -140,14 +124,15 @@ Layout LayOutAt(const Measures &measures, double factor)
     Layout layout;
     layout.factor = factor;
     layout.client = Scaled(QRect(QPoint(0, 0), ClientSize()), factor).size();
-    for (int c = 0; c < ControlCount; ++c)
-        layout.rect[c] = Scaled(Rect(Control(c)), factor);
-    QRect &box = layout.rect[chkLoadTipsAtStartup];
-    // Never past the buttons' right edge, where the window is too small for
-    // its caption.
-    const int widest = WideningLimit(factor) - box.x();
-    box.setWidth(
-        std::max(box.width(), std::min(measures.need[chkLoadTipsAtStartup].width(), widest)));
+    for (int c = 0; c < ControlCount; ++c) {
+        QRect &r = layout.rect[c];
+        r = Scaled(Rect(Control(c)), factor);
+        // Never past the buttons' right edge, where the window is too small
+        // for the caption.
+        if (kControls[c].widens)
+            r.setWidth(std::max(r.width(),
+                                std::min(measures.need[c].width(), WideningLimit(factor) - r.x())));
+    }
     layout.bulb = Scaled(QRect(0, 0, kBulbPixels, kBulbPixels), factor);
     return layout;
 }

@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 
+#include "window/controls.h"
+
 #include <QRect>
 #include <QSize>
 
@@ -14,17 +16,6 @@
 // brings what it measured.
 namespace design {
 
-// The controls of the table, named as the window names them.
-enum Control {
-    cmdOK,
-    Picture1,
-    cmdNextTip,
-    chkLoadTipsAtStartup,
-    lblTipText,
-    Label1,
-    ControlCount
-};
-
 // The design font: the height and line spacing of DejaVu Sans 9 pt, 96 DPI.
 constexpr int kFontHeight = 14;
 constexpr int kLineSpacing = 14;
@@ -33,7 +24,8 @@ constexpr int kBulbPixels = 32;
 // The factor moves in steps of 1/32, so the bulb grows by whole pixels.
 constexpr int kFactorSteps = kBulbPixels;
 
-// The window's client size and each control's rectangle in its parent.
+// The window's client size and each control's rectangle in its parent
+// (controls.h).
 QSize ClientSize();
 QRect Rect(Control control);
 
@@ -74,12 +66,13 @@ QRect Scaled(const QRect &rect, double factor);
 // The least factor, in steps of 1/kFactorSteps, that is at least 1 and at
 // least the font's height over the design font's, and at which, edges
 // rounded,
-//  - every caption fits its rectangle; the check box's caption only in
-//    height, as the box alone may widen to the right, up to the buttons'
-//    right edge;
+//  - every caption fits its rectangle; a control that widens (the check
+//    box) only in height, as it may widen to the right, up to the
+//    buttons' right edge;
 //  - the tip view shows as many whole lines as it does at the design font;
-// and the table at that factor. The check box is as wide as its caption
-// needs where its rectangle is narrower: that part of the window is empty.
+// and the table at that factor. A control that widens is as wide as its
+// caption needs where its rectangle is narrower: that part of the window is
+// empty.
 //
 // The window fits its room before all else. Where it would not at that
 // factor, the factor is the largest at which it does and every caption

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "frmtip.h"
 
+#include "buildfacts.h"
 #include "platform/executable.h"
 #include "platform/report.h"
 #include "platform/settings.h"
@@ -29,7 +30,7 @@
 
 namespace {
 
-const QString kTipsFile = QStringLiteral("verza.clv");
+const QString kTipsFile = QStringLiteral(SUGGERIMENTO_TIPS_FILE);
 
 // The bulb at `size` device-independent pixels, for a device with `ratio`
 // device pixels to one. It is drawn in the device's own pixels, each showing
@@ -55,6 +56,17 @@ QPixmap Bulb(int size, qreal ratio)
     return pixmap;
 }
 
+// A control of the table as the class its kind is made as.
+template <typename T>
+T *Made(const std::array<QWidget *, design::ControlCount> &controls, design::Control control)
+{
+    auto *const made = qobject_cast<T *>(controls[control]);
+    if (!made)
+        qFatal("%s is not made as the class the window takes it as",
+               design::kControls[control].name);
+    return made;
+}
+
 // The check box's value as the store keeps it: 0 unchecked, 1 checked,
 // 2 grayed.
 int CheckBoxValue(Qt::CheckState state)
@@ -76,21 +88,21 @@ frmTip::frmTip(QWidget *parent)
     : QDialog(parent,
               Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint
                   | Qt::WindowCloseButtonHint)
-    , cmdOK(new QPushButton(QStringLiteral("OK"), this))
-    , Picture1(new QLabel(this))
-    , cmdNextTip(new QPushButton(QStringLiteral("&Successivo"), this))
-    , chkLoadTipsAtStartup(new QCheckBox(QStringLiteral("&Mostra i suggerimenti all'avvio"), this))
-    , lblTipText(new TipView(Picture1))
-    , Label1(new QLabel(QStringLiteral("Non tutti sanno che..."), Picture1))
 {
-    setObjectName(QStringLiteral("frmTip"));
+    setObjectName(QString::fromLatin1(design::kWindowName));
     setWindowTitle(QStringLiteral("Suggerimento del giorno"));
 
-    cmdOK->setObjectName(QStringLiteral("cmdOK"));
+    MakeControls();
+    cmdOK = Made<QPushButton>(controls, design::cmdOK);
+    Picture1 = Made<QLabel>(controls, design::Picture1);
+    cmdNextTip = Made<QPushButton>(controls, design::cmdNextTip);
+    chkLoadTipsAtStartup = Made<QCheckBox>(controls, design::chkLoadTipsAtStartup);
+    lblTipText = Made<TipView>(controls, design::lblTipText);
+    Label1 = Made<QLabel>(controls, design::Label1);
+
     cmdOK->setDefault(true);
 
     // The panel and its labels are white with dark text under any theme.
-    Picture1->setObjectName(QStringLiteral("Picture1"));
     QPalette white = Picture1->palette();
     for (auto role : {QPalette::Window, QPalette::Base, QPalette::Button})
         white.setColor(role, Qt::white);
@@ -100,26 +112,58 @@ frmTip::frmTip(QWidget *parent)
     Picture1->setAutoFillBackground(true);
     Picture1->setAlignment(Qt::AlignLeft | Qt::AlignTop);
 
-    cmdNextTip->setObjectName(QStringLiteral("cmdNextTip"));
-
-    chkLoadTipsAtStartup->setObjectName(QStringLiteral("chkLoadTipsAtStartup"));
     chkLoadTipsAtStartup->setChecked(true);
 
-    lblTipText->setObjectName(QStringLiteral("lblTipText"));
-
-    Label1->setObjectName(QStringLiteral("Label1"));
-    Label1->setTextFormat(Qt::PlainText);
-
     LayOutForFontAndScreen();
-
-    setTabOrder(cmdOK, cmdNextTip);
-    setTabOrder(cmdNextTip, chkLoadTipsAtStartup);
 
     connect(cmdOK, &QPushButton::clicked, this, platform::Guarded([this] { cmdOK_Click(); }));
     connect(cmdNextTip, &QPushButton::clicked, this,
             platform::Guarded([this] { cmdNextTip_Click(); }));
     connect(chkLoadTipsAtStartup, &QCheckBox::clicked, this,
             platform::Guarded([this] { chkLoadTipsAtStartup_Click(); }));
+}
+
+void frmTip::MakeControls()
+{
+    QWidget *previous = nullptr;
+    for (const design::ControlRow &row : design::kControls) {
+        QWidget *const parent = row.parent == design::kWindow ? this : controls[row.parent];
+        const QString caption = QString::fromUtf8(row.caption);
+        QWidget *control = nullptr;
+        switch (row.kind) {
+        case design::Kind::PushButton:
+            control = new QPushButton(caption, parent);
+            break;
+        case design::Kind::PicturePanel:
+            control = new QLabel(parent);
+            break;
+        case design::Kind::CheckBox:
+            control = new QCheckBox(caption, parent);
+            break;
+        case design::Kind::TipView: {
+            auto *tip = new TipView(parent);
+            tip->setText(caption);
+            control = tip;
+            break;
+        }
+        case design::Kind::Label: {
+            // A caption, never markup.
+            auto *label = new QLabel(parent);
+            label->setTextFormat(Qt::PlainText);
+            label->setText(caption);
+            control = label;
+            break;
+        }
+        }
+        control->setObjectName(QString::fromLatin1(row.name));
+        controls[row.control] = control;
+        // Tab follows the table's order through the controls that take it.
+        if (control->focusPolicy() & Qt::TabFocus) {
+            if (previous)
+                setTabOrder(previous, control);
+            previous = control;
+        }
+    }
 }
 
 void frmTip::LayOutForFontAndScreen()
@@ -146,10 +190,9 @@ void frmTip::LayOutForFontAndScreen()
     QWidget *const tipView = lblTipText;
     design::Measures measures;
     measures.fontHeight = fontMetrics().height();
-    measures.need[design::cmdOK] = cmdOK->sizeHint();
-    measures.need[design::cmdNextTip] = cmdNextTip->sizeHint();
-    measures.need[design::chkLoadTipsAtStartup] = chkLoadTipsAtStartup->sizeHint();
-    measures.need[design::Label1] = Label1->sizeHint();
+    for (const design::ControlRow &row : design::kControls)
+        if (design::HasCaption(row))
+            measures.need[row.control] = controls[row.control]->sizeHint();
     measures.tipLineSpacing = tipView->fontMetrics().lineSpacing();
     measures.tipChrome = tipView->height() - tipView->contentsRect().height();
     if (onScreen)
@@ -158,12 +201,8 @@ void frmTip::LayOutForFontAndScreen()
     const design::Layout layout = design::LayOut(measures);
     roomLimited = layout.roomLimited;
     setFixedSize(layout.client);
-    cmdOK->setGeometry(layout.rect[design::cmdOK]);
-    Picture1->setGeometry(layout.rect[design::Picture1]);
-    cmdNextTip->setGeometry(layout.rect[design::cmdNextTip]);
-    chkLoadTipsAtStartup->setGeometry(layout.rect[design::chkLoadTipsAtStartup]);
-    tipView->setGeometry(layout.rect[design::lblTipText]);
-    Label1->setGeometry(layout.rect[design::Label1]);
+    for (int c = 0; c < design::ControlCount; ++c)
+        controls[c]->setGeometry(layout.rect[c]);
     // The bulb grows with the rest: the heading's place is measured from it.
     lBulbSize = layout.bulb.width();
     ShowBulb();

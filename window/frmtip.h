@@ -4,6 +4,7 @@
 #include "platform/random.h"
 #include "tips/tiplist.h"
 #include "tips/tipsfile.h"
+#include "window/controls.h"
 #include "window/tipannouncer.h"
 
 #include <QDialog>
@@ -12,6 +13,7 @@
 #include <QScreen>
 #include <QString>
 
+#include <array>
 #include <memory>
 
 class QCheckBox;
@@ -33,7 +35,7 @@ public:
     // False when start-up failed; the failure has then been reported.
     bool Open();
 
-    // The tips file that start-up loads: verza.clv in the executable's folder.
+    // The tips file that start-up loads, in the executable's folder.
     static QString TipsFilePath();
     // Hands over that file's reading, begun before the window was built;
     // LoadTips takes its result when asked for the file it reads.
@@ -59,6 +61,9 @@ private:
     void cmdNextTip_Click();
     void chkLoadTipsAtStartup_Click();
     void PickRandomTip();
+    // Makes the controls of the table (controls.h), each with its name and
+    // caption, in their parent, in the table's order.
+    void MakeControls();
     // Scales the design to the current font, within the room the window has
     // on its screen: the window, every control and the bulb (designscale.h).
     void LayOutForFontAndScreen();
@@ -69,6 +74,8 @@ private:
     // Draws the bulb at its size for the screen's device pixels.
     void ShowBulb();
 
+    // Every control of the table, at its row's place.
+    std::array<QWidget *, design::ControlCount> controls{};
     QPushButton *cmdOK;
     QLabel *Picture1;
     QPushButton *cmdNextTip;

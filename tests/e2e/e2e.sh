@@ -17,8 +17,8 @@ tips_fixture() {
 echo "-- Alt+S draws another tip, Esc ends the program with status 0"
 app="$E2E_WORK/app"
 install_program "$EXE" "$app"
-tips_fixture >"$app/verza.clv"
-start_program "$app/suggerimento"
+tips_fixture >"$app/$SUGGERIMENTO_TIPS_FILE"
+start_program "$app/$SUGGERIMENTO_PROGRAM"
 find_window "Suggerimento del giorno"
 wait_until 10 has_focus || fail "the window did not open active"
 before=$(wait_settled)
@@ -33,14 +33,14 @@ key Escape
 expect_exit 0
 
 echo "-- the command line changes nothing: -platform offscreen still opens a real window; Enter ends it"
-start_program "$app/suggerimento" -platform offscreen --help -style=nonesuch
+start_program "$app/$SUGGERIMENTO_PROGRAM" -platform offscreen --help -style=nonesuch
 find_window "Suggerimento del giorno"
 wait_until 10 has_focus || fail "the window did not open active"
 key Return
 expect_exit 0
 
 echo "-- a mouse click on OK ends the program with status 0"
-start_program "$app/suggerimento"
+start_program "$app/$SUGGERIMENTO_PROGRAM"
 find_window "Suggerimento del giorno"
 wait_until 10 has_focus || fail "the window did not open active"
 wait_settled >/dev/null
@@ -52,8 +52,8 @@ expect_exit 0
 echo "-- a long tip: Page Down and Page Up scroll it from OK; a click on it leaves the focus on Successivo"
 long="$E2E_WORK/long"
 install_program "$EXE" "$long"
-for i in $(seq 1 400); do printf 'parola%d ' "$i"; done >"$long/verza.clv"
-start_program "$long/suggerimento"
+for i in $(seq 1 400); do printf 'parola%d ' "$i"; done >"$long/$SUGGERIMENTO_TIPS_FILE"
+start_program "$long/$SUGGERIMENTO_PROGRAM"
 find_window "Suggerimento del giorno"
 wait_until 10 has_focus || fail "the window did not open active"
 top=$(wait_settled)
@@ -76,7 +76,7 @@ expect_exit 0
 echo "-- without a tips file the window still opens, and Esc closes it"
 bare="$E2E_WORK/bare"
 install_program "$EXE" "$bare"
-start_program "$bare/suggerimento"
+start_program "$bare/$SUGGERIMENTO_PROGRAM"
 find_window "Suggerimento del giorno"
 wait_until 10 has_focus || fail "the window did not open active"
 key Escape
@@ -85,19 +85,20 @@ expect_exit 0
 echo "-- a copy under another name stores the setting under that name, at the click"
 renamed="$E2E_WORK/renamed"
 install_program "$EXE" "$renamed" consiglio
-tips_fixture >"$renamed/verza.clv"
+tips_fixture >"$renamed/$SUGGERIMENTO_TIPS_FILE"
 store="$XDG_CONFIG_HOME/consiglio/consiglio.conf"
 start_program "$renamed/consiglio"
 find_window "Suggerimento del giorno"
 wait_until 10 has_focus || fail "the window did not open active"
 [ ! -e "$store" ] || fail "start-up wrote the setting"
 key alt+m
-stored() { grep -qx 'Show%20Tips%20at%20Startup=0' "$store" 2>/dev/null; }
+stored() { grep -qxF "$SETTING_LINE=0" "$store" 2>/dev/null; }
 wait_until 10 stored || fail "no \"0\" stored in $store"
 kill -9 "$PROGRAM_PID"
 wait "$PROGRAM_PID" 2>/dev/null || true
-grep -qx '\[Options\]' "$store" || fail "no [Options] section in $store"
+grep -qxF "[$SUGGERIMENTO_SETTINGS_SECTION]" "$store" \
+    || fail "no [$SUGGERIMENTO_SETTINGS_SECTION] section in $store"
 stored || fail "the value did not survive the kill"
-[ ! -e "$XDG_CONFIG_HOME/suggerimento" ] || fail "something was stored under the original name"
+[ ! -e "$XDG_CONFIG_HOME/$SUGGERIMENTO_PROGRAM" ] || fail "something was stored under the original name"
 
 echo "e2e: 6 passed, 0 failed"

@@ -37,11 +37,11 @@ fi
 echo "-- a tips file without read permission: the report, Enter, status 1"
 app="$E2E_WORK/app"
 install_program "$EXE" "$app"
-printf 'Non si legge.\r\n' >"$app/verza.clv"
-chmod 600 "$app/verza.clv"
-"${AS_USER[@]}" test ! -r "$app/verza.clv" || fail "$USER_NAME may read the tips file"
+printf 'Non si legge.\r\n' >"$app/$SUGGERIMENTO_TIPS_FILE"
+chmod 600 "$app/$SUGGERIMENTO_TIPS_FILE"
+"${AS_USER[@]}" test ! -r "$app/$SUGGERIMENTO_TIPS_FILE" || fail "$USER_NAME may read the tips file"
 
-start_program "${AS_USER[@]}" "$app/suggerimento"
+start_program "${AS_USER[@]}" "$app/$SUGGERIMENTO_PROGRAM"
 # The report has the window's title; only the report ends with status 1.
 find_window "Suggerimento del giorno"
 wait_until 10 has_focus || fail "the report did not open active"

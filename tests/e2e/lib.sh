@@ -4,6 +4,13 @@
 # presses through XTEST. Source it, then call start_display.
 set -euo pipefail
 
+# The facts fixed at build time, from CTest's environment: the tips file's
+# name, the program's and the setting's address.
+: "${SUGGERIMENTO_TIPS_FILE:?}" "${SUGGERIMENTO_PROGRAM:?}" "${SUGGERIMENTO_LAUNCHER:?}"
+: "${SUGGERIMENTO_SETTINGS_SECTION:?}" "${SUGGERIMENTO_SETTINGS_KEY:?}"
+# The key's line as the store writes it, a space as %20, for grep -x.
+SETTING_LINE="${SUGGERIMENTO_SETTINGS_KEY// /%20}"
+
 E2E_WORK=$(mktemp -d)
 chmod 755 "$E2E_WORK"
 E2E_PIDS=()
@@ -50,7 +57,7 @@ start_display() {
 # install_program EXE FOLDER [NAME]: copies the executable alone into FOLDER.
 install_program() {
     mkdir -p "$2"
-    cp "$1" "$2/${3:-suggerimento}"
+    cp "$1" "$2/${3:-$SUGGERIMENTO_PROGRAM}"
 }
 
 # start_program PATH: starts it in the background; sets PROGRAM_PID.

@@ -73,9 +73,9 @@ entry_command "$entry"
 grep -qxF "TryExec=${COMMAND[0]}" "$entry" || fail "TryExec is not the launcher ${COMMAND[0]}"
 
 start_display
-store="$XDG_CONFIG_HOME/suggerimento/suggerimento.conf"
-tips=$(realpath "$prefix/etc/suggerimento/verza.clv")
-stored() { grep -qx "Show%20Tips%20at%20Startup=$1" "$store" 2>/dev/null; }
+store="$XDG_CONFIG_HOME/$SUGGERIMENTO_PROGRAM/$SUGGERIMENTO_PROGRAM.conf"
+tips=$(realpath "$prefix/etc/$SUGGERIMENTO_PROGRAM/$SUGGERIMENTO_TIPS_FILE")
+stored() { grep -qxF "$SETTING_LINE=$1" "$store" 2>/dev/null; }
 
 # The window's design grows with its font; the box's caption stays where it
 # is in proportion.
@@ -139,7 +139,7 @@ env -u DISPLAY -u WAYLAND_DISPLAY QT_QPA_PLATFORM=nonesuch "${COMMAND[@]}" \
 [ ! -s "$E2E_WORK/program.log" ] || fail "the launcher said: $(cat "$E2E_WORK/program.log")"
 
 echo "-- ticked again by hand: the window, started from its link, opens ticked; two clicks store 0, then 1"
-start_program "$prefix/bin/suggerimento"
+start_program "$prefix/bin/$SUGGERIMENTO_PROGRAM"
 find_window "Suggerimento del giorno"
 wait_until 10 has_focus || fail "the window did not open active"
 wait_settled >/dev/null

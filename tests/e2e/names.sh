@@ -23,13 +23,13 @@ open_program() {
 
 echo "-- the tip as a plain folder shows it, and the missing-file message, which differs"
 install_program "$EXE" "$E2E_WORK/app"
-printf '%s\r\n' "$tip" >"$E2E_WORK/app/verza.clv"
-open_program "$E2E_WORK/app/suggerimento"
+printf '%s\r\n' "$tip" >"$E2E_WORK/app/$SUGGERIMENTO_TIPS_FILE"
+open_program "$E2E_WORK/app/$SUGGERIMENTO_PROGRAM"
 shown=$(wait_settled)
 key Escape
 expect_exit 0
 install_program "$EXE" "$E2E_WORK/bare"
-open_program "$E2E_WORK/bare/suggerimento"
+open_program "$E2E_WORK/bare/$SUGGERIMENTO_PROGRAM"
 [ "$(wait_settled)" != "$shown" ] || fail "the tip and the missing-file message look alike"
 key Escape
 expect_exit 0
@@ -41,7 +41,7 @@ expect_exit 0
 check() {
     local folder="$E2E_WORK/rows/$1" name=$2 store="$XDG_CONFIG_HOME/$3/$3.conf"
     install_program "$EXE" "$folder" "$name"
-    printf '%s\r\n' "$tip" >"$folder/verza.clv"
+    printf '%s\r\n' "$tip" >"$folder/$SUGGERIMENTO_TIPS_FILE"
     rm -rf "$XDG_CONFIG_HOME"
     open_program "$folder/$name"
     [ "$(wait_settled)" = "$shown" ] || fail "$folder/$name does not show the tip beside it"
@@ -51,7 +51,7 @@ check() {
     fi
     eval "$(xdotool getwindowgeometry --shell "$WINDOW")"
     xdotool mousemove --window "$WINDOW" $((20 * WIDTH / 361)) $((206 * HEIGHT / 219)) click 1
-    stored() { grep -qx 'Show%20Tips%20at%20Startup=0' "$store" 2>/dev/null; }
+    stored() { grep -qxF "$SETTING_LINE=0" "$store" 2>/dev/null; }
     wait_until 10 stored || fail "$folder/$name stored no \"0\" in $store: $(find "$XDG_CONFIG_HOME" 2>&1)"
     local written
     written=$(find "$XDG_CONFIG_HOME" -type f)
@@ -78,6 +78,6 @@ echo "-- .exe is a Windows ending: here it is part of the name"
 check win consiglio.exe consiglio.exe
 
 echo "-- an executable replaced while it runs keeps its name"
-check upgrade suggerimento suggerimento replace
+check upgrade "$SUGGERIMENTO_PROGRAM" "$SUGGERIMENTO_PROGRAM" replace
 
 echo "names: 9 passed, 0 failed"

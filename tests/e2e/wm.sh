@@ -27,12 +27,12 @@ wait_until 20 wm_running || fail "openbox did not start: $(cat "$E2E_WORK/wm.log
 
 app="$E2E_WORK/app"
 install_program "$EXE" "$app"
-printf 'Un suggerimento.\r\nUn altro.\r\n' >"$app/verza.clv"
+printf 'Un suggerimento.\r\nUn altro.\r\n' >"$app/$SUGGERIMENTO_TIPS_FILE"
 
 # start_managed: starts the program and waits until the manager has taken
 # its window in and made it active.
 start_managed() {
-    start_program "$app/suggerimento"
+    start_program "$app/$SUGGERIMENTO_PROGRAM"
     find_window "Suggerimento del giorno"
     local id
     id=$(printf '0x%08x' "$WINDOW")

@@ -159,13 +159,13 @@ manual_page() {
     grep -qF "$name_line" "$E2E_WORK/page" || fail "$page does not name \"$name_line\""
     grep -qE "^Suggerimento $VERSION +$release_date +SUGGERIMENTO\(1\)$" "$E2E_WORK/page" \
         || fail "$page is not of version $VERSION, $release_date: $(tail -n1 "$E2E_WORK/page")"
-    grep -qF /usr/lib/suggerimento/verza.clv "$E2E_WORK/page" \
+    grep -qF "/usr/lib/$SUGGERIMENTO_PROGRAM/$SUGGERIMENTO_TIPS_FILE" "$E2E_WORK/page" \
         || fail "$page does not say where the packaged program reads its tips"
-    grep -qF /etc/suggerimento/verza.clv "$E2E_WORK/page" \
+    grep -qF "/etc/$SUGGERIMENTO_PROGRAM/$SUGGERIMENTO_TIPS_FILE" "$E2E_WORK/page" \
         || fail "$page does not say where an administrator writes the tips"
-    grep -qF /etc/xdg/autostart/suggerimento-avvio.desktop "$E2E_WORK/page" \
+    grep -qF "/etc/xdg/autostart/$SUGGERIMENTO_LAUNCHER.desktop" "$E2E_WORK/page" \
         || fail "$page does not name the autostart entry"
-    grep -qF -- "-o Dpkg::Options::=--force-confmiss suggerimento" "$E2E_WORK/page" \
+    grep -qF -- "-o Dpkg::Options::=--force-confmiss $SUGGERIMENTO_PROGRAM" "$E2E_WORK/page" \
         || fail "$page does not say how to get a deleted tips file back"
     grep -qF tips.bin "$E2E_WORK/page" || fail "$page does not give the name rule's example"
     grep -qE -- '^ +--version$' "$E2E_WORK/page" || fail "$page does not list --version"
@@ -174,10 +174,10 @@ manual_page() {
         grep -qxF "$section" "$E2E_WORK/page" || fail "$page has no section $section"
     done
 }
-manual_page "$man_en" "suggerimento - show a tip of the day" \
+manual_page "$man_en" "$SUGGERIMENTO_PROGRAM - show a tip of the day" \
     NAME SYNOPSIS DESCRIPTION OPTIONS "THE TIPS FILE" SETTING "TIPS AT LOGIN" KEYS "EXIT STATUS" FILES \
     "SEE ALSO"
-manual_page "$man_it" "suggerimento - mostra un suggerimento del giorno" \
+manual_page "$man_it" "$SUGGERIMENTO_PROGRAM - mostra un suggerimento del giorno" \
     NOME SINTASSI DESCRIZIONE OPZIONI "IL FILE DEI SUGGERIMENTI" "L'IMPOSTAZIONE" \
     "I SUGGERIMENTI ALL'ACCESSO" TASTI "STATO D'USCITA" \
     FILE "VEDERE ANCHE"
@@ -213,7 +213,10 @@ watching() { grep -q 'Watches established' "$E2E_WORK/watch.log"; }
 wait_until 10 watching || fail "inotifywait did not start: $(cat "$E2E_WORK/watch.log")"
 
 start_program "$prefix/$link"
-read_tips() { grep -qx 'ACCESS verza.clv' "$events" && grep -qx 'CLOSE_NOWRITE,CLOSE verza.clv' "$events"; }
+read_tips() {
+    grep -qxF "ACCESS $SUGGERIMENTO_TIPS_FILE" "$events" \
+        && grep -qxF "CLOSE_NOWRITE,CLOSE $SUGGERIMENTO_TIPS_FILE" "$events"
+}
 wait_until 20 read_tips || fail "the program never read $prefix/$conf through $tips; events seen:
 $(cat "$events")"
 kill -0 "$PROGRAM_PID" 2>/dev/null || fail "the program ended: $(cat "$E2E_WORK/program.log")"

@@ -1,7 +1,8 @@
 # SPDX-License-Identifier: MIT
 # shellcheck shell=bash
 #
-# Source with ID, BINDIR, PROGRAMDIR, DATADIR, MANDIR, DOCDIR and SYSCONFDIR
+# Source after tests/e2e/lib.sh (for the facts fixed at build time) with
+# ID, BINDIR, PROGRAMDIR, DATADIR, MANDIR, DOCDIR and SYSCONFDIR
 # set (the folders relative to the prefix, as GNUInstallDirs gives them) and
 # DEB_SYSCONFDIR (the package's configuration folder, /etc): the files that
 # an install and the packages hold, and, all of them sorted,
@@ -9,21 +10,22 @@
 #   DEB_LAYOUT      the Debian package, relative to /, with the prefix /usr;
 #   ARCHIVE_LAYOUT  the archive, relative to its top folder: a prefix without
 #                   the autostart entry, which could not name the launcher.
-link="$BINDIR/suggerimento"
-program="$PROGRAMDIR/suggerimento"
-launcher="$PROGRAMDIR/suggerimento-avvio"
-tips="$PROGRAMDIR/verza.clv"
-entry="$DATADIR/applications/suggerimento.desktop"
-icon32="$DATADIR/icons/hicolor/32x32/apps/suggerimento.png"
-iconsvg="$DATADIR/icons/hicolor/scalable/apps/suggerimento.svg"
+name=$SUGGERIMENTO_PROGRAM
+link="$BINDIR/$name"
+program="$PROGRAMDIR/$name"
+launcher="$PROGRAMDIR/$SUGGERIMENTO_LAUNCHER"
+tips="$PROGRAMDIR/$SUGGERIMENTO_TIPS_FILE"
+entry="$DATADIR/applications/$name.desktop"
+icon32="$DATADIR/icons/hicolor/32x32/apps/$name.png"
+iconsvg="$DATADIR/icons/hicolor/scalable/apps/$name.svg"
 metainfo="$DATADIR/metainfo/$ID.metainfo.xml"
 copyright="$DOCDIR/copyright"
 changelog="$DOCDIR/changelog.gz"
-man_en="$MANDIR/man1/suggerimento.1.gz"
-man_it="$MANDIR/it/man1/suggerimento.1.gz"
+man_en="$MANDIR/man1/$name.1.gz"
+man_it="$MANDIR/it/man1/$name.1.gz"
 # Under the configuration folder.
-conf_tips="suggerimento/verza.clv"
-autostart="xdg/autostart/suggerimento-avvio.desktop"
+conf_tips="$name/$SUGGERIMENTO_TIPS_FILE"
+autostart="xdg/autostart/$SUGGERIMENTO_LAUNCHER.desktop"
 
 under_prefix=("$link" "$program" "$launcher" "$tips" "$entry" "$icon32" "$iconsvg" "$metainfo"
     "$copyright" "$changelog" "$man_en" "$man_it")

@@ -23,8 +23,9 @@ archives=("$out"/*.tar.gz)
 [ ${#archives[@]} -eq 1 ] && [ -f "${archives[0]}" ] || fail "not one .tar.gz in $out: $(ls "$out")"
 deb=${debs[0]}
 
-echo "-- the Debian package: named suggerimento, of the project's version, depending on the Qt libraries it links"
-[ "$(dpkg-deb -f "$deb" Package)" = suggerimento ] || fail "the package is not named suggerimento"
+echo "-- the Debian package: named $SUGGERIMENTO_PROGRAM, of the project's version, depending on the Qt libraries it links"
+[ "$(dpkg-deb -f "$deb" Package)" = "$SUGGERIMENTO_PROGRAM" ] \
+    || fail "the package is not named $SUGGERIMENTO_PROGRAM"
 [ "$(dpkg-deb -f "$deb" Version)" = "$VERSION" ] \
     || fail "the package's version is $(dpkg-deb -f "$deb" Version), not $VERSION"
 depends=$(dpkg-deb -f "$deb" Depends)
@@ -53,7 +54,7 @@ done
 # top-level folders.
 listed=$(grep " ./usr/$tips -> " <<<"$contents" || true)
 [ "${listed##* -> }" = "$deb_tips" ] || fail "/usr/$tips does not lead to $deb_tips: $listed"
-dpkg-deb --fsys-tarfile "$deb" | tar -xO ".$deb_tips" | cmp -s - "$BUILD/verza.clv" \
+dpkg-deb --fsys-tarfile "$deb" | tar -xO ".$deb_tips" | cmp -s - "$BUILD/$SUGGERIMENTO_TIPS_FILE" \
     || fail "$deb_tips is not the sample tips"
 
 echo "-- every file in the package bears the release's date, as the changelog gives it"
@@ -118,7 +119,7 @@ in_scratch() {
     dpkg --root="$scratch" --log=/dev/null --force-depends "$@" </dev/null >>"$E2E_WORK/dpkg.log" 2>&1
 }
 in_scratch -i "$deb" || fail "dpkg could not install the package: $(cat "$E2E_WORK/dpkg.log")"
-cmp -s "$scratch$deb_tips" "$BUILD/verza.clv" || fail "the installed $deb_tips is not the sample"
+cmp -s "$scratch$deb_tips" "$BUILD/$SUGGERIMENTO_TIPS_FILE" || fail "the installed $deb_tips is not the sample"
 [ "$(readlink "$scratch/usr/$tips")" = "$deb_tips" ] || fail "/usr/$tips does not lead to $deb_tips"
 printf 'Il suggerimento della nostra ditta.\r\n' >>"$scratch$deb_tips"
 cp "$scratch$deb_tips" "$E2E_WORK/edited"
@@ -144,10 +145,10 @@ in_scratch --force-confold -i "$E2E_WORK/newer.deb" \
 cmp -s "$scratch$deb_tips" "$E2E_WORK/edited" || fail "the upgrade replaced the edited $deb_tips"
 cmp -s "$scratch$deb_tips.dpkg-dist" "$newer$deb_tips" || fail "the new sample is not beside it as .dpkg-dist"
 
-in_scratch -r suggerimento || fail "dpkg could not remove the package: $(cat "$E2E_WORK/dpkg.log")"
+in_scratch -r "$SUGGERIMENTO_PROGRAM" || fail "dpkg could not remove the package: $(cat "$E2E_WORK/dpkg.log")"
 [ ! -e "$scratch/usr/$program" ] && [ ! -L "$scratch/usr/$tips" ] || fail "dpkg -r left the program"
 cmp -s "$scratch$deb_tips" "$E2E_WORK/edited" || fail "dpkg -r did not leave the edited $deb_tips"
-in_scratch -P suggerimento || fail "dpkg could not purge the package: $(cat "$E2E_WORK/dpkg.log")"
+in_scratch -P "$SUGGERIMENTO_PROGRAM" || fail "dpkg could not purge the package: $(cat "$E2E_WORK/dpkg.log")"
 [ ! -e "$scratch$deb_tips" ] && [ ! -e "$scratch$deb_autostart" ] || fail "dpkg -P left the conffiles"
 
 echo "package: 9 passed, 0 failed"
