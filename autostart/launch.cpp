@@ -3,7 +3,6 @@
 
 #include "platform/executable.h"
 #include "platform/filenames.h"
-#include "platform/settingsstore.h"
 #include "platform/systemreason.h"
 #include "showtips.h"
 
@@ -75,7 +74,7 @@ int RunLauncher(const char *sLauncherName)
     int argc = 1;
     QCoreApplication app(argc, argv);
     const QString sProgram = ProgramBeside();
-    if (!ReadShowTipsAtLogin(platform::ProgramName(sProgram)))
+    if (!ReadShowTipsAtLogin(sProgram))
         return 0;
     return StartProgram(sProgram);
 }

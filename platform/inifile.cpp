@@ -1,0 +1,756 @@
+// SPDX-License-Identifier: MIT
+#include "inifile.h"
+
+#include <QDataStream>
+#include <QIODevice>
+#include <QMap>
+#include <QPoint>
+#include <QRect>
+#include <QSize>
+#include <QStringDecoder>
+#include <QStringEncoder>
+#include <QStringList>
+
+namespace platform {
+
+namespace {
+
+// The file is read and written as QSettings does on Unix, where its keys are
+// case-sensitive and their order in the file is not kept: every rule below
+// is one of QSettings', so that a file it wrote comes back as it would write
+// it, and a file a user edited reads as it would read it.
+
+constexpr char kSpace = 1;
+constexpr char kSpecial = 2;
+
+char Traits(char c)
+{
+    switch (c) {
+    case '\t':
+    case ' ':
+        return kSpace;
+    case '\n':
+    case '\r':
+        return kSpace | kSpecial;
+    case '"':
+    case ';':
+    case '=':
+    case '\\':
+        return kSpecial;
+    default:
+        return 0;
+    }
+}
+
+int FromHex(uint c)
+{
+    if (c >= '0' && c <= '9')
+        return int(c - '0');
+    if (c >= 'a' && c <= 'f')
+        return int(c - 'a' + 10);
+    if (c >= 'A' && c <= 'F')
+        return int(c - 'A' + 10);
+    return -1;
+}
+
+int FromOct(uint c)
+{
+    return c >= '0' && c <= '7' ? int(c - '0') : -1;
+}
+
+char HexUpper(uint n)
+{
+    return "0123456789ABCDEF"[n & 0xF];
+}
+
+// One logical line from pos on: leading blanks and comment lines are
+// skipped, a quoted value may span lines, and a comment after a value ends
+// it. equalsPos is the first '=' outside quotes, or -1.
+bool ReadLine(QByteArrayView data, qsizetype &pos, qsizetype &lineStart, qsizetype &lineLen,
+              qsizetype &equalsPos)
+{
+    const qsizetype size = data.size();
+    bool bInQuotes = false;
+    equalsPos = -1;
+    lineStart = pos;
+    while (lineStart < size && (Traits(data[lineStart]) & kSpace))
+        ++lineStart;
+
+    qsizetype i = lineStart;
+    while (i < size) {
+        char ch = data[i];
+        while (!(Traits(ch) & kSpecial)) {
+            if (++i == size)
+                goto done;
+            ch = data[i];
+        }
+        ++i;
+        if (ch == '=') {
+            if (!bInQuotes && equalsPos == -1)
+                equalsPos = i - 1;
+        } else if (ch == '\n' || ch == '\r') {
+            if (i == lineStart + 1) {
+                ++lineStart;
+            } else if (!bInQuotes) {
+                --i;
+                goto done;
+            }
+        } else if (ch == '\\') {
+            if (i < size) {
+                const char escaped = data[i++];
+                if (i < size) {
+                    const char next = data[i];
+                    if ((escaped == '\n' && next == '\r') || (escaped == '\r' && next == '\n'))
+                        ++i;
+                }
+            }
+        } else if (ch == '"') {
+            bInQuotes = !bInQuotes;
+        } else { // ';'
+            if (i == lineStart + 1) {
+                while (i < size && data[i] != '\n' && data[i] != '\r')
+                    ++i;
+                while (i < size && (Traits(data[i]) & kSpace))
+                    ++i;
+                lineStart = i;
+            } else if (!bInQuotes) {
+                --i;
+                goto done;
+            }
+        }
+    }
+done:
+    pos = i;
+    lineLen = i - lineStart;
+    return lineLen > 0;
+}
+
+// A section's or key's name: "\" is "/", %XX and %UXXXX are characters.
+QString UnescapedName(QByteArrayView name)
+{
+    const QString decoded = QString::fromUtf8(name);
+    const qsizetype size = decoded.size();
+    QString result;
+    result.reserve(size);
+    qsizetype i = 0;
+    while (i < size) {
+        const char16_t ch = decoded[i].unicode();
+        if (ch == '\\') {
+            result += QLatin1Char('/');
+            ++i;
+            continue;
+        }
+        if (ch != '%' || i == size - 1) {
+            result += QChar(ch);
+            ++i;
+            continue;
+        }
+        int digits = 2;
+        qsizetype first = i + 1;
+        if (decoded[first] == QLatin1Char('U')) {
+            ++first;
+            digits = 4;
+        }
+        bool bOk = false;
+        const ushort code = first + digits > size
+            ? 0
+            : QStringView(decoded).sliced(first, digits).toUShort(&bOk, 16);
+        if (!bOk) {
+            result += QLatin1Char('%');
+            ++i;
+            continue;
+        }
+        result += QChar(code);
+        i = first + digits;
+    }
+    return result;
+}
+
+void AppendEscapedName(const QString &sName, QByteArray &out)
+{
+    for (const QChar qch : sName) {
+        uint ch = qch.unicode();
+        if (ch == '/') {
+            out += '\\';
+        } else if ((ch >= 'a' && ch <= 'z') || (ch >= 'A' && ch <= 'Z') || (ch >= '0' && ch <= '9')
+                   || ch == '_' || ch == '-' || ch == '.') {
+            out += char(ch);
+        } else if (ch <= 0xFF) {
+            out += '%';
+            out += HexUpper(ch / 16);
+            out += HexUpper(ch % 16);
+        } else {
+            out += "%U";
+            char code[4];
+            for (int j = 3; j >= 0; --j, ch >>= 4)
+                code[j] = HexUpper(ch % 16);
+            out += QByteArrayView(code, 4);
+        }
+    }
+}
+
+void AppendEscapedString(const QString &sText, QByteArray &out)
+{
+    bool bQuotes = false;
+    bool bEscapeHexDigit = false;
+    // The bytes of these are Latin-1 already, and stay so.
+    const bool bUtf8 = !(sText.startsWith(QLatin1String("@ByteArray("))
+                         || sText.startsWith(QLatin1String("@Variant("))
+                         || sText.startsWith(QLatin1String("@DateTime(")));
+    const qsizetype start = out.size();
+    QStringEncoder toUtf8(QStringEncoder::Utf8);
+    for (const QChar qch : sText) {
+        const uint ch = qch.unicode();
+        if (ch == ';' || ch == ',' || ch == '=')
+            bQuotes = true;
+        // A hex digit after \x.. or \0 would be read as part of it.
+        if (bEscapeHexDigit && FromHex(ch) >= 0) {
+            out += "\\x" + QByteArray::number(ch, 16);
+            continue;
+        }
+        bEscapeHexDigit = false;
+        switch (ch) {
+        case '\0':
+            out += "\\0";
+            bEscapeHexDigit = true;
+            break;
+        case '\a':
+            out += "\\a";
+            break;
+        case '\b':
+            out += "\\b";
+            break;
+        case '\f':
+            out += "\\f";
+            break;
+        case '\n':
+            out += "\\n";
+            break;
+        case '\r':
+            out += "\\r";
+            break;
+        case '\t':
+            out += "\\t";
+            break;
+        case '\v':
+            out += "\\v";
+            break;
+        case '"':
+        case '\\':
+            out += '\\';
+            out += char(ch);
+            break;
+        default:
+            if (ch <= 0x1F || (ch >= 0x7F && !bUtf8)) {
+                out += "\\x" + QByteArray::number(ch, 16);
+                bEscapeHexDigit = true;
+            } else if (bUtf8) {
+                out += toUtf8(QStringView(&qch, 1));
+            } else {
+                out += char(ch);
+            }
+        }
+    }
+    if (bQuotes
+        || (start < out.size() && (out.at(start) == ' ' || out.at(out.size() - 1) == ' '))) {
+        out.insert(start, '"');
+        out += '"';
+    }
+}
+
+void ChopBlanks(QString &s, qsizetype limit)
+{
+    qsizetype n = s.size() - 1;
+    while (n >= limit && (s.at(n) == QLatin1Char(' ') || s.at(n) == QLatin1Char('\t')))
+        s.truncate(n--);
+}
+
+// A value's text: true when it is a list (commas outside quotes), given in
+// list, else the one string in text.
+bool UnescapedValue(QByteArrayView raw, QString &text, QStringList &list)
+{
+    static const char kEscapes[][2]
+        = {{'a', '\a'}, {'b', '\b'}, {'f', '\f'}, {'n', '\n'},  {'r', '\r'}, {'t', '\t'},
+           {'v', '\v'}, {'"', '"'},  {'?', '?'},  {'\'', '\''}, {'\\', '\\'}};
+    bool bList = false;
+    bool bInQuotes = false;
+    bool bQuoted = false;
+    char16_t code = 0;
+    qsizetype i = 0;
+    char ch;
+    qsizetype chopLimit;
+    QStringDecoder fromUtf8(QStringDecoder::Utf8);
+
+skipBlanks:
+    while (i < raw.size() && ((ch = raw[i]) == ' ' || ch == '\t'))
+        ++i;
+normal:
+    chopLimit = text.size();
+    while (i < raw.size()) {
+        switch (raw[i]) {
+        case '\\':
+            ++i;
+            if (i >= raw.size())
+                goto end;
+            ch = raw[i++];
+            for (const auto &escape : kEscapes) {
+                if (ch == escape[0]) {
+                    text += QLatin1Char(escape[1]);
+                    goto normal;
+                }
+            }
+            if (ch == 'x') {
+                code = 0;
+                if (i >= raw.size())
+                    goto end;
+                if (FromHex(uchar(raw[i])) >= 0)
+                    goto hexEscape;
+            } else if (const int digit = FromOct(uchar(ch)); digit >= 0) {
+                code = char16_t(digit);
+                goto octEscape;
+            } else if (ch == '\n' || ch == '\r') {
+                if (i < raw.size()) {
+                    const char next = raw[i];
+                    if ((next == '\n' || next == '\r') && next != ch)
+                        ++i;
+                }
+            }
+            chopLimit = text.size();
+            break;
+        case '"':
+            ++i;
+            bQuoted = true;
+            bInQuotes = !bInQuotes;
+            if (!bInQuotes)
+                goto skipBlanks;
+            break;
+        case ',':
+            if (!bInQuotes) {
+                if (!bQuoted)
+                    ChopBlanks(text, chopLimit);
+                if (!bList) {
+                    bList = true;
+                    list.clear();
+                }
+                list.append(text);
+                text.clear();
+                bQuoted = false;
+                ++i;
+                goto skipBlanks;
+            }
+            Q_FALLTHROUGH();
+        default: {
+            qsizetype j = i + 1;
+            while (j < raw.size() && raw[j] != '\\' && raw[j] != '"' && raw[j] != ',')
+                ++j;
+            text += fromUtf8(raw.sliced(i, j - i));
+            i = j;
+        }
+        }
+    }
+    if (!bQuoted)
+        ChopBlanks(text, chopLimit);
+    goto end;
+
+hexEscape:
+    if (i >= raw.size()) {
+        text += QChar(code);
+        goto end;
+    }
+    if (const int digit = FromHex(uchar(raw[i])); digit >= 0) {
+        code = char16_t((code << 4) + digit);
+        ++i;
+        goto hexEscape;
+    }
+    text += QChar(code);
+    goto normal;
+
+octEscape:
+    if (i >= raw.size()) {
+        text += QChar(code);
+        goto end;
+    }
+    if (const int digit = FromOct(uchar(raw[i])); digit >= 0) {
+        code = char16_t((code << 3) + digit);
+        ++i;
+        goto octEscape;
+    }
+    text += QChar(code);
+    goto normal;
+
+end:
+    if (bList)
+        list.append(text);
+    return bList;
+}
+
+// The numbers between "(" at open and the closing ")", split at blanks.
+QStringList Arguments(const QString &s, qsizetype open)
+{
+    QStringList result;
+    QString item;
+    for (qsizetype i = open + 1; i < s.size(); ++i) {
+        const QChar c = s.at(i);
+        if (c == QLatin1Char(')')) {
+            result.append(item);
+        } else if (c == QLatin1Char(' ')) {
+            result.append(item);
+            item.clear();
+        } else {
+            item.append(c);
+        }
+    }
+    return result;
+}
+
+QVariant FromStream(const QString &s, qsizetype offset, QDataStream::Version version)
+{
+    QByteArray bytes = QStringView(s).sliced(offset).toLatin1();
+    QDataStream stream(&bytes, QIODevice::ReadOnly);
+    stream.setVersion(version);
+    QVariant result;
+    stream >> result;
+    return result;
+}
+
+QVariant StringToVariant(const QString &s)
+{
+    if (s.startsWith(QLatin1Char('@'))) {
+        if (s.endsWith(QLatin1Char(')'))) {
+            if (s.startsWith(QLatin1String("@ByteArray(")))
+                return QVariant(QStringView(s).sliced(11).chopped(1).toLatin1());
+            if (s.startsWith(QLatin1String("@String(")))
+                return QVariant(QStringView(s).sliced(8).chopped(1).toString());
+            if (s.startsWith(QLatin1String("@Variant(")))
+                return FromStream(s, 9, QDataStream::Qt_4_0);
+            if (s.startsWith(QLatin1String("@DateTime(")))
+                return FromStream(s, 10, QDataStream::Qt_5_6);
+            if (s.startsWith(QLatin1String("@Rect("))) {
+                const QStringList args = Arguments(s, 5);
+                if (args.size() == 4)
+                    return QVariant(
+                        QRect(args[0].toInt(), args[1].toInt(), args[2].toInt(), args[3].toInt()));
+            } else if (s.startsWith(QLatin1String("@Size("))) {
+                const QStringList args = Arguments(s, 5);
+                if (args.size() == 2)
+                    return QVariant(QSize(args[0].toInt(), args[1].toInt()));
+            } else if (s.startsWith(QLatin1String("@Point("))) {
+                const QStringList args = Arguments(s, 6);
+                if (args.size() == 2)
+                    return QVariant(QPoint(args[0].toInt(), args[1].toInt()));
+            } else if (s == QLatin1String("@Invalid()")) {
+                return QVariant();
+            }
+        }
+        if (s.startsWith(QLatin1String("@@")))
+            return QVariant(s.sliced(1));
+    }
+    return QVariant(s);
+}
+
+QVariant StringListToVariant(const QStringList &list)
+{
+    QStringList strings = list;
+    for (QString &s : strings) {
+        if (!s.startsWith(QLatin1Char('@')))
+            continue;
+        if (s.size() < 2 || s.at(1) != QLatin1Char('@')) {
+            QVariantList variants;
+            variants.reserve(list.size());
+            for (const QString &item : list)
+                variants.append(StringToVariant(item));
+            return variants;
+        }
+        s.remove(0, 1);
+    }
+    return strings;
+}
+
+QString VariantToString(const QVariant &v)
+{
+    switch (v.metaType().id()) {
+    case QMetaType::UnknownType:
+        return QStringLiteral("@Invalid()");
+    case QMetaType::QByteArray:
+        return QLatin1String("@ByteArray(") + QLatin1String(v.toByteArray()) + QLatin1Char(')');
+    case QMetaType::QKeySequence:
+    case QMetaType::QString:
+    case QMetaType::LongLong:
+    case QMetaType::ULongLong:
+    case QMetaType::Int:
+    case QMetaType::UInt:
+    case QMetaType::Bool:
+    case QMetaType::Float:
+    case QMetaType::Double: {
+        QString result = v.toString();
+        if (result.contains(QChar::Null))
+            return QLatin1String("@String(") + result + QLatin1Char(')');
+        if (result.startsWith(QLatin1Char('@')))
+            result.prepend(QLatin1Char('@'));
+        return result;
+    }
+    case QMetaType::QRect: {
+        const QRect r = v.toRect();
+        return QString::asprintf("@Rect(%d %d %d %d)", r.x(), r.y(), r.width(), r.height());
+    }
+    case QMetaType::QSize: {
+        const QSize s = v.toSize();
+        return QString::asprintf("@Size(%d %d)", s.width(), s.height());
+    }
+    case QMetaType::QPoint: {
+        const QPoint p = v.toPoint();
+        return QString::asprintf("@Point(%d %d)", p.x(), p.y());
+    }
+    default: {
+        const bool bDateTime = v.userType() == QMetaType::QDateTime;
+        QByteArray bytes;
+        {
+            QDataStream stream(&bytes, QIODevice::WriteOnly);
+            stream.setVersion(bDateTime ? QDataStream::Qt_5_6 : QDataStream::Qt_4_0);
+            stream << v;
+        }
+        return QLatin1String(bDateTime ? "@DateTime(" : "@Variant(")
+            + QLatin1String(bytes.constData(), bytes.size()) + QLatin1Char(')');
+    }
+    }
+}
+
+QVariant DecodedValue(QByteArrayView raw)
+{
+    QString text;
+    QStringList list;
+    return UnescapedValue(raw, text, list) ? StringListToVariant(list) : StringToVariant(text);
+}
+
+void AppendEncodedValue(const QVariant &value, QByteArray &out)
+{
+    const int type = value.metaType().id();
+    // A list of one is not written as a list: it would read back as its item.
+    if (type == QMetaType::QStringList
+        || (type == QMetaType::QVariantList && value.toList().size() != 1)) {
+        const QVariantList items = value.toList();
+        if (items.isEmpty()) {
+            out += "@Invalid()";
+            return;
+        }
+        for (qsizetype i = 0; i < items.size(); ++i) {
+            if (i != 0)
+                out += ", ";
+            AppendEscapedString(VariantToString(items[i]), out);
+        }
+    } else {
+        AppendEscapedString(VariantToString(value), out);
+    }
+}
+
+// Whether a value's text comes back from a reading and a writing as it is:
+// printable ASCII that no rule of escaping, quoting, trimming or typing
+// touches. Most values of a settings file are, and are copied.
+bool WrittenAsItIs(QByteArrayView raw)
+{
+    if (raw.isEmpty())
+        return true;
+    if (raw.front() == ' ' || raw.back() == ' ' || raw.front() == '@')
+        return false;
+    for (const char c : raw) {
+        if (c < 0x20 || c > 0x7E || c == '\\' || c == '"' || c == ',' || c == ';' || c == '=')
+            return false;
+    }
+    return true;
+}
+
+// The text of the sections of a file, by the name QSettings gives each
+// ("" for the general section, else the name and "/"): a section named
+// twice is read as one, its parts joined by a line end.
+class Sections
+{
+public:
+    explicit Sections(QByteArrayView data)
+    {
+        if (data.startsWith("\xEF\xBB\xBF"))
+            data = data.sliced(3);
+        QString sCurrent;
+        qsizetype currentStart = 0;
+        qsizetype pos = 0;
+        qsizetype lineStart = 0;
+        qsizetype lineLen = 0;
+        qsizetype equalsPos = 0;
+        while (ReadLine(data, pos, lineStart, lineLen, equalsPos)) {
+            const QByteArrayView line = data.sliced(lineStart, lineLen);
+            if (!line.startsWith('['))
+                continue;
+            Append(sCurrent, data.sliced(currentStart, lineStart - currentStart));
+            qsizetype close = line.indexOf(']');
+            if (close < 0) {
+                m_bHeadersRead = false;
+                close = lineLen;
+            }
+            const QByteArrayView name = line.first(close).sliced(1).trimmed();
+            if (name.compare("general", Qt::CaseInsensitive) == 0) {
+                sCurrent.clear();
+            } else {
+                sCurrent = name.compare("%general", Qt::CaseInsensitive) == 0
+                    ? QString::fromLatin1(name.sliced(1))
+                    : UnescapedName(name);
+                sCurrent += QLatin1Char('/');
+            }
+            currentStart = pos;
+        }
+        Append(sCurrent, data.sliced(currentStart, lineStart - currentStart));
+    }
+
+    bool headersRead() const { return m_bHeadersRead; }
+
+    // Each section in the order of its name, which is the order QSettings
+    // reads them in: a key given in two sections has the later one's value.
+    template <typename F>
+    void forEach(F &&f) const
+    {
+        for (auto it = m_parts.cbegin(); it != m_parts.cend(); ++it)
+            f(it.key(), it.value().text());
+    }
+
+    // The section that QSettings reads for sKey alone: the last by name
+    // that does not sort after it, when sKey lies in it.
+    bool sectionOf(const QString &sKey, QString &sSection, QByteArrayView &text) const
+    {
+        auto it = m_parts.upperBound(sKey);
+        if (it == m_parts.cbegin())
+            return false;
+        --it;
+        if (it.key().isEmpty() || !sKey.startsWith(it.key()))
+            return false;
+        sSection = it.key();
+        text = it.value().text();
+        return true;
+    }
+
+private:
+    struct Part
+    {
+        QByteArrayView view;
+        QByteArray joined;
+        bool bJoined = false;
+        QByteArrayView text() const { return bJoined ? QByteArrayView(joined) : view; }
+    };
+
+    void Append(const QString &sName, QByteArrayView text)
+    {
+        Part &part = m_parts[sName];
+        if (!part.bJoined && part.view.isEmpty()) {
+            part.view = text;
+            return;
+        }
+        if (!part.bJoined) {
+            part.joined = part.view.toByteArray();
+            part.bJoined = true;
+        }
+        if (!part.joined.isEmpty())
+            part.joined += '\n';
+        part.joined += text;
+    }
+
+    QMap<QString, Part> m_parts;
+    bool m_bHeadersRead = true;
+};
+
+// The keys of a section's text, each with the text of its value, into
+// values; false when a line is neither a key nor a comment.
+bool ReadSection(const QString &sSection, QByteArrayView text,
+                 QMap<QString, QByteArrayView> &values)
+{
+    bool bOk = true;
+    qsizetype pos = 0;
+    qsizetype lineStart = 0;
+    qsizetype lineLen = 0;
+    qsizetype equalsPos = 0;
+    while (ReadLine(text, pos, lineStart, lineLen, equalsPos)) {
+        const QByteArrayView line = text.sliced(lineStart, lineLen);
+        if (equalsPos < 0) {
+            if (!line.startsWith(';'))
+                bOk = false;
+            continue;
+        }
+        equalsPos -= lineStart;
+        const QString sKey = sSection + UnescapedName(line.first(equalsPos).trimmed());
+        values.insert(sKey, line.sliced(equalsPos + 1));
+    }
+    return bOk;
+}
+
+} // namespace
+
+IniValue ReadIniValue(QByteArrayView data, const QString &sKey)
+{
+    const Sections sections(data);
+    IniValue result;
+    result.bReadInFull = sections.headersRead();
+    QString sSection;
+    QByteArrayView text;
+    if (!sections.sectionOf(sKey, sSection, text))
+        return result;
+    QMap<QString, QByteArrayView> values;
+    if (!ReadSection(sSection, text, values))
+        result.bReadInFull = false;
+    const auto it = values.constFind(sKey);
+    if (it != values.cend())
+        result.value = DecodedValue(it.value());
+    return result;
+}
+
+QByteArray WithIniValue(QByteArrayView data, const QString &sKey, const QString &sValue)
+{
+    // The values are views of the sections' text, which lives as long.
+    const Sections sections(data);
+    QMap<QString, QByteArrayView> values;
+    sections.forEach([&values](const QString &sSection, QByteArrayView text) {
+        ReadSection(sSection, text, values);
+    });
+    // The new value's own text stands in the map as a view of nothing, told
+    // apart by where it points.
+    static const char kNew = 0;
+    values.insert(sKey, QByteArrayView(&kNew, qsizetype(0)));
+
+    // Written by section, the part of a key before its first "/", in the
+    // order of their names, and within each by the rest of the key; keys
+    // without one are the general section's. Two keys that differ only by
+    // a leading "/" are one there, with the value of the later.
+    QMap<QString, QMap<QString, QByteArrayView>> bySection;
+    for (auto it = values.cbegin(); it != values.cend(); ++it) {
+        const qsizetype slash = it.key().indexOf(QLatin1Char('/'));
+        const QString sSection = slash < 0 ? QString() : it.key().left(slash);
+        bySection[sSection].insert(slash < 0 ? it.key() : it.key().mid(slash + 1), it.value());
+    }
+    QByteArray out;
+    out.reserve(data.size() + sKey.size() + sValue.size() + 32);
+    bool bFirst = true;
+    for (auto it = bySection.cbegin(); it != bySection.cend(); ++it) {
+        if (!bFirst)
+            out += '\n';
+        bFirst = false;
+        QByteArray header;
+        AppendEscapedName(it.key(), header);
+        if (header.isEmpty())
+            out += "[General]";
+        else if (header.compare("general", Qt::CaseInsensitive) == 0)
+            out += "[%General]";
+        else
+            out += '[' + header + ']';
+        out += '\n';
+        for (auto key = it.value().cbegin(); key != it.value().cend(); ++key) {
+            const QByteArrayView raw = key.value();
+            AppendEscapedName(key.key(), out);
+            out += '=';
+            if (raw.data() == &kNew)
+                AppendEncodedValue(QVariant(sValue), out);
+            else if (WrittenAsItIs(raw))
+                out += raw;
+            else
+                AppendEncodedValue(DecodedValue(raw), out);
+            out += '\n';
+        }
+    }
+    return out;
+}
+
+} // namespace platform
