@@ -11,6 +11,10 @@
 #include <QStringEncoder>
 #include <QStringList>
 
+#include <algorithm>
+#include <utility>
+#include <vector>
+
 namespace platform {
 
 namespace {
@@ -654,10 +658,11 @@ private:
     bool m_bHeadersRead = true;
 };
 
-// The keys of a section's text, each with the text of its value, into
-// values; false when a line is neither a key nor a comment.
-bool ReadSection(const QString &sSection, QByteArrayView text,
-                 QMap<QString, QByteArrayView> &values)
+// The keys of a section's text, each with the text of its value, given to
+// take(name, value) in the order of the file; false when a line is neither
+// a key nor a comment.
+template <typename Take>
+bool ReadSection(QByteArrayView text, Take &&take)
 {
     bool bOk = true;
     qsizetype pos = 0;
@@ -672,10 +677,81 @@ bool ReadSection(const QString &sSection, QByteArrayView text,
             continue;
         }
         equalsPos -= lineStart;
-        const QString sKey = sSection + UnescapedName(line.first(equalsPos).trimmed());
-        values.insert(sKey, line.sliced(equalsPos + 1));
+        take(UnescapedName(line.first(equalsPos).trimmed()), line.sliced(equalsPos + 1));
     }
     return bOk;
+}
+
+// The new value's own text stands among the values of the file as a view
+// of nothing, told apart by where it points.
+const char kNew = 0;
+const QByteArrayView kNewValue(&kNew, qsizetype(0));
+
+// The keys of one section, by their names within it.
+using SectionKeys = std::vector<std::pair<QString, QByteArrayView>>;
+
+// Writes a section of keys given in the order of their names, as QSettings
+// does: after a blank line unless it is the first.
+void AppendSection(const QString &sName, const SectionKeys &keys, const QString &sValue,
+                   QByteArray &out)
+{
+    if (!out.isEmpty())
+        out += '\n';
+    QByteArray header;
+    AppendEscapedName(sName, header);
+    if (header.isEmpty())
+        out += "[General]";
+    else if (header.compare("general", Qt::CaseInsensitive) == 0)
+        out += "[%General]";
+    else
+        out += '[' + header + ']';
+    out += '\n';
+    for (const auto &[sKey, raw] : keys) {
+        AppendEscapedName(sKey, out);
+        out += '=';
+        if (raw.data() == &kNew)
+            AppendEncodedValue(QVariant(sValue), out);
+        else if (WrittenAsItIs(raw))
+            out += raw;
+        else
+            AppendEncodedValue(DecodedValue(raw), out);
+        out += '\n';
+    }
+}
+
+// The whole file written again through one map of all its keys, as
+// QSettings keeps them: for files whose keys move from one section to
+// another on the way (sections named with a "/", keys of the general
+// section with one), which are rare. Each key costs a few hundred bytes.
+QByteArray WrittenThroughOneMap(const Sections &sections, const QString &sKey,
+                                const QString &sValue)
+{
+    QMap<QString, QByteArrayView> values;
+    sections.forEach([&values](const QString &sSection, QByteArrayView text) {
+        ReadSection(text, [&](const QString &sName, QByteArrayView value) {
+            values.insert(sSection + sName, value);
+        });
+    });
+    values.insert(sKey, kNewValue);
+
+    // Written by section, the part of a key before its first "/", in the
+    // order of their names, and within each by the rest of the key; keys
+    // without one are the general section's. Two keys that differ only by
+    // a leading "/" are one there, with the value of the later.
+    QMap<QString, QMap<QString, QByteArrayView>> bySection;
+    for (auto it = values.cbegin(); it != values.cend(); ++it) {
+        const qsizetype slash = it.key().indexOf(QLatin1Char('/'));
+        const QString sSection = slash < 0 ? QString() : it.key().left(slash);
+        bySection[sSection].insert(slash < 0 ? it.key() : it.key().mid(slash + 1), it.value());
+    }
+    QByteArray out;
+    for (auto it = bySection.cbegin(); it != bySection.cend(); ++it) {
+        SectionKeys keys;
+        for (auto key = it.value().cbegin(); key != it.value().cend(); ++key)
+            keys.emplace_back(key.key(), key.value());
+        AppendSection(it.key(), keys, sValue, out);
+    }
+    return out;
 }
 
 } // namespace
@@ -689,66 +765,72 @@ IniValue ReadIniValue(QByteArrayView data, const QString &sKey)
     QByteArrayView text;
     if (!sections.sectionOf(sKey, sSection, text))
         return result;
-    QMap<QString, QByteArrayView> values;
-    if (!ReadSection(sSection, text, values))
-        result.bReadInFull = false;
-    const auto it = values.constFind(sKey);
-    if (it != values.cend())
-        result.value = DecodedValue(it.value());
+    QVariant value;
+    bool bFound = false;
+    result.bReadInFull = ReadSection(text,
+                                     [&](const QString &sName, QByteArrayView raw) {
+                                         if (sSection + sName == sKey) {
+                                             value = DecodedValue(raw);
+                                             bFound = true;
+                                         }
+                                     })
+        && result.bReadInFull;
+    if (bFound)
+        result.value = value;
     return result;
 }
 
 QByteArray WithIniValue(QByteArrayView data, const QString &sKey, const QString &sValue)
 {
-    // The values are views of the sections' text, which lives as long.
+    // Section by section, holding the keys of one at a time: a file of many
+    // keys costs little more than its own bytes and the new ones. The keys
+    // are views of the sections' text, which lives as long.
     const Sections sections(data);
-    QMap<QString, QByteArrayView> values;
-    sections.forEach([&values](const QString &sSection, QByteArrayView text) {
-        ReadSection(sSection, text, values);
+    const qsizetype slash = sKey.indexOf(QLatin1Char('/'));
+    const QString sTargetSection = slash < 0 ? QString() : sKey.left(slash);
+    const QString sTargetName = slash < 0 ? sKey : sKey.mid(slash + 1);
+    std::vector<std::pair<QString, QByteArrayView>> named; // name without its "/", text
+    bool bTargetFound = false;
+    bool bMoves = sTargetSection.isEmpty() && sTargetName.contains(QLatin1Char('/'));
+    sections.forEach([&](const QString &sSection, QByteArrayView text) {
+        QString sName = sSection;
+        if (!sName.isEmpty()) {
+            sName.chop(1);
+            bMoves = bMoves || sName.isEmpty() || sName.contains(QLatin1Char('/'));
+        }
+        bTargetFound = bTargetFound || sName == sTargetSection;
+        named.emplace_back(sName, text);
     });
-    // The new value's own text stands in the map as a view of nothing, told
-    // apart by where it points.
-    static const char kNew = 0;
-    values.insert(sKey, QByteArrayView(&kNew, qsizetype(0)));
+    if (!bTargetFound)
+        named.emplace_back(sTargetSection, QByteArrayView());
+    if (bMoves)
+        return WrittenThroughOneMap(sections, sKey, sValue);
+    std::sort(named.begin(), named.end(),
+              [](const auto &a, const auto &b) { return a.first < b.first; });
 
-    // Written by section, the part of a key before its first "/", in the
-    // order of their names, and within each by the rest of the key; keys
-    // without one are the general section's. Two keys that differ only by
-    // a leading "/" are one there, with the value of the later.
-    QMap<QString, QMap<QString, QByteArrayView>> bySection;
-    for (auto it = values.cbegin(); it != values.cend(); ++it) {
-        const qsizetype slash = it.key().indexOf(QLatin1Char('/'));
-        const QString sSection = slash < 0 ? QString() : it.key().left(slash);
-        bySection[sSection].insert(slash < 0 ? it.key() : it.key().mid(slash + 1), it.value());
-    }
     QByteArray out;
     out.reserve(data.size() + sKey.size() + sValue.size() + 32);
-    bool bFirst = true;
-    for (auto it = bySection.cbegin(); it != bySection.cend(); ++it) {
-        if (!bFirst)
-            out += '\n';
-        bFirst = false;
-        QByteArray header;
-        AppendEscapedName(it.key(), header);
-        if (header.isEmpty())
-            out += "[General]";
-        else if (header.compare("general", Qt::CaseInsensitive) == 0)
-            out += "[%General]";
-        else
-            out += '[' + header + ']';
-        out += '\n';
-        for (auto key = it.value().cbegin(); key != it.value().cend(); ++key) {
-            const QByteArrayView raw = key.value();
-            AppendEscapedName(key.key(), out);
-            out += '=';
-            if (raw.data() == &kNew)
-                AppendEncodedValue(QVariant(sValue), out);
-            else if (WrittenAsItIs(raw))
-                out += raw;
-            else
-                AppendEncodedValue(DecodedValue(raw), out);
-            out += '\n';
-        }
+    SectionKeys keys;
+    for (const auto &[sName, text] : named) {
+        keys.clear();
+        const bool bGeneral = sName.isEmpty();
+        ReadSection(text, [&](const QString &sKeyName, QByteArrayView value) {
+            bMoves = bMoves || (bGeneral && sKeyName.contains(QLatin1Char('/')));
+            keys.emplace_back(sKeyName, value);
+        });
+        if (bMoves)
+            return WrittenThroughOneMap(sections, sKey, sValue);
+        if (sName == sTargetSection)
+            keys.emplace_back(sTargetName, kNewValue);
+        // By name; of a key given twice the later value counts.
+        std::stable_sort(keys.begin(), keys.end(),
+                         [](const auto &a, const auto &b) { return a.first < b.first; });
+        const auto last = std::unique(keys.rbegin(), keys.rend(), [](const auto &a, const auto &b) {
+                              return a.first == b.first;
+                          }).base();
+        keys.erase(keys.begin(), last);
+        if (!keys.empty())
+            AppendSection(sName, keys, sValue, out);
     }
     return out;
 }
