@@ -129,6 +129,20 @@ done:
     return lineLen > 0;
 }
 
+// Calls f(line, lineStart, equalsPos, next) for each logical line of data:
+// its text, where it starts, its first '=' outside quotes or -1, both as
+// positions in data, and where the next line is looked for.
+template <typename F>
+void ForEachLine(QByteArrayView data, F &&f)
+{
+    qsizetype pos = 0;
+    qsizetype lineStart = 0;
+    qsizetype lineLen = 0;
+    qsizetype equalsPos = 0;
+    while (ReadLine(data, pos, lineStart, lineLen, equalsPos))
+        f(data.sliced(lineStart, lineLen), lineStart, equalsPos, pos);
+}
+
 // A section's or key's name: "\" is "/", %XX and %UXXXX are characters.
 QString UnescapedName(QByteArrayView name)
 {
@@ -280,6 +294,7 @@ bool UnescapedValue(QByteArrayView raw, QString &text, QStringList &list)
     bool bInQuotes = false;
     bool bQuoted = false;
     char16_t code = 0;
+    int base = 16;
     qsizetype i = 0;
     char ch;
     qsizetype chopLimit;
@@ -307,11 +322,14 @@ normal:
                 code = 0;
                 if (i >= raw.size())
                     goto end;
-                if (FromHex(uchar(raw[i])) >= 0)
-                    goto hexEscape;
+                if (FromHex(uchar(raw[i])) >= 0) {
+                    base = 16;
+                    goto numericEscape;
+                }
             } else if (const int digit = FromOct(uchar(ch)); digit >= 0) {
                 code = char16_t(digit);
-                goto octEscape;
+                base = 8;
+                goto numericEscape;
             } else if (ch == '\n' || ch == '\r') {
                 if (i < raw.size()) {
                     const char next = raw[i];
@@ -356,28 +374,17 @@ normal:
         ChopBlanks(text, chopLimit);
     goto end;
 
-hexEscape:
+numericEscape:
+    // \x and hex digits, or octal digits, as many as follow.
     if (i >= raw.size()) {
         text += QChar(code);
         goto end;
     }
-    if (const int digit = FromHex(uchar(raw[i])); digit >= 0) {
-        code = char16_t((code << 4) + digit);
+    if (const int digit = base == 16 ? FromHex(uchar(raw[i])) : FromOct(uchar(raw[i]));
+        digit >= 0) {
+        code = char16_t(code * base + digit);
         ++i;
-        goto hexEscape;
-    }
-    text += QChar(code);
-    goto normal;
-
-octEscape:
-    if (i >= raw.size()) {
-        text += QChar(code);
-        goto end;
-    }
-    if (const int digit = FromOct(uchar(raw[i])); digit >= 0) {
-        code = char16_t((code << 3) + digit);
-        ++i;
-        goto octEscape;
+        goto numericEscape;
     }
     text += QChar(code);
     goto normal;
@@ -575,19 +582,14 @@ public:
             data = data.sliced(3);
         QString sCurrent;
         qsizetype currentStart = 0;
-        qsizetype pos = 0;
-        qsizetype lineStart = 0;
-        qsizetype lineLen = 0;
-        qsizetype equalsPos = 0;
-        while (ReadLine(data, pos, lineStart, lineLen, equalsPos)) {
-            const QByteArrayView line = data.sliced(lineStart, lineLen);
+        ForEachLine(data, [&](QByteArrayView line, qsizetype lineStart, qsizetype, qsizetype next) {
             if (!line.startsWith('['))
-                continue;
+                return;
             Append(sCurrent, data.sliced(currentStart, lineStart - currentStart));
             qsizetype close = line.indexOf(']');
             if (close < 0) {
                 m_bHeadersRead = false;
-                close = lineLen;
+                close = line.size();
             }
             const QByteArrayView name = line.first(close).sliced(1).trimmed();
             if (name.compare("general", Qt::CaseInsensitive) == 0) {
@@ -598,9 +600,9 @@ public:
                     : UnescapedName(name);
                 sCurrent += QLatin1Char('/');
             }
-            currentStart = pos;
-        }
-        Append(sCurrent, data.sliced(currentStart, lineStart - currentStart));
+            currentStart = next;
+        });
+        Append(sCurrent, data.sliced(currentStart));
     }
 
     bool headersRead() const { return m_bHeadersRead; }
@@ -665,20 +667,15 @@ template <typename Take>
 bool ReadSection(QByteArrayView text, Take &&take)
 {
     bool bOk = true;
-    qsizetype pos = 0;
-    qsizetype lineStart = 0;
-    qsizetype lineLen = 0;
-    qsizetype equalsPos = 0;
-    while (ReadLine(text, pos, lineStart, lineLen, equalsPos)) {
-        const QByteArrayView line = text.sliced(lineStart, lineLen);
-        if (equalsPos < 0) {
-            if (!line.startsWith(';'))
-                bOk = false;
-            continue;
-        }
-        equalsPos -= lineStart;
-        take(UnescapedName(line.first(equalsPos).trimmed()), line.sliced(equalsPos + 1));
-    }
+    ForEachLine(
+        text, [&](QByteArrayView line, qsizetype lineStart, qsizetype equalsPos, qsizetype) {
+            if (equalsPos < 0) {
+                bOk = bOk && line.startsWith(';');
+                return;
+            }
+            equalsPos -= lineStart;
+            take(UnescapedName(line.first(equalsPos).trimmed()), line.sliced(equalsPos + 1));
+        });
     return bOk;
 }
 

@@ -685,6 +685,21 @@ void RerunInPrivateMounts(QString &sSkip, QString &sFailure)
         sFailure = sOutput;
 }
 
+// In the test itself, runs the current row in a copy of the program in a
+// mount namespace of its own and ends the test function with that copy's
+// outcome; in the copy, goes on.
+#define RUN_IN_PRIVATE_MOUNTS()                                                                    \
+    do {                                                                                           \
+        if (!qEnvironmentVariableIsSet(kPrivateMounts)) {                                          \
+            QString sSkip, sFailure;                                                               \
+            RerunInPrivateMounts(sSkip, sFailure);                                                 \
+            if (!sSkip.isEmpty())                                                                  \
+                QSKIP(qPrintable(sSkip));                                                          \
+            QVERIFY2(sFailure.isEmpty(), qPrintable(sFailure));                                    \
+            return;                                                                                \
+        }                                                                                          \
+    } while (false)
+
 // A tmpfs of 64 KiB mounted on sFolder for as long as it lives, inside the
 // private mount namespace.
 class SmallTmpfs
@@ -760,14 +775,7 @@ void TestSetting::fullDisk()
 {
     QFETCH(int, pages);
     QFETCH(bool, bEarlier);
-    if (!qEnvironmentVariableIsSet(kPrivateMounts)) {
-        QString sSkip, sFailure;
-        RerunInPrivateMounts(sSkip, sFailure);
-        if (!sSkip.isEmpty())
-            QSKIP(qPrintable(sSkip));
-        QVERIFY2(sFailure.isEmpty(), qPrintable(sFailure));
-        return;
-    }
+    RUN_IN_PRIVATE_MOUNTS();
     TemporarySettingsStore store;
     const SmallTmpfs tmpfs(store.path(), false);
     if (!tmpfs.mounted())
@@ -818,14 +826,7 @@ void TestSetting::fullDisk()
 // does: the report says read-only, not "permission denied".
 void TestSetting::readOnlyFileSystem()
 {
-    if (!qEnvironmentVariableIsSet(kPrivateMounts)) {
-        QString sSkip, sFailure;
-        RerunInPrivateMounts(sSkip, sFailure);
-        if (!sSkip.isEmpty())
-            QSKIP(qPrintable(sSkip));
-        QVERIFY2(sFailure.isEmpty(), qPrintable(sFailure));
-        return;
-    }
+    RUN_IN_PRIVATE_MOUNTS();
     TemporarySettingsStore store;
     const QString sFolder = QFileInfo(store.fileFor(App())).absolutePath();
     QVERIFY(QDir().mkpath(sFolder));
