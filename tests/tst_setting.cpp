@@ -63,9 +63,9 @@ private slots:
     void fullDisk_data();
     void fullDisk();
     void readOnlyFileSystem();
-#endif
     void writtenAsQSettingsWrites_data();
     void writtenAsQSettingsWrites();
+#endif
 
 private:
     // The value in the settings file sFile as QSettings reads it, from a copy
@@ -840,12 +840,11 @@ void TestSetting::readOnlyFileSystem()
              QStringList{FailedWriteReport(store.fileFor(App()),
                                            QStringLiteral("file system in sola lettura"))});
 }
-#endif
 
 // The file a click leaves is the one QSettings would write after setting
-// the same value, byte for byte: the launcher, and whatever else reads the
-// file, rely on its format. And the value read back is QSettings' own.
-// Each file is given to QSettings fresh, from a folder of its own.
+// the same value, byte for byte (on Unix, where the store is that file): the launcher, and whatever
+// else reads the file, rely on its format. And the value read back is QSettings' own. Each file is
+// given to QSettings fresh, from a folder of its own.
 void TestSetting::writtenAsQSettingsWrites_data()
 {
     QTest::addColumn<QByteArray>("contents");
@@ -909,6 +908,7 @@ void TestSetting::writtenAsQSettingsWrites()
         QCOMPARE(platform::WithIniValue(contents, sKey, sValue), written.readAll());
     }
 }
+#endif
 
 QTEST_MAIN(TestSetting)
 #include "tst_setting.moc"
