@@ -4,7 +4,6 @@
 #include "buildfacts.h"
 #include "platform/executable.h"
 #include "platform/filenames.h"
-#include "platform/settingsstore.h"
 #include "platform/systemreason.h"
 #include "showtips.h"
 
@@ -76,7 +75,7 @@ int RunLauncher(const char *sLauncherName)
     int argc = 1;
     QCoreApplication app(argc, argv);
     const QString sProgram = ProgramBeside();
-    if (!ReadShowTipsAtLogin(platform::ProgramName(sProgram)))
+    if (!ReadShowTipsAtLogin(sProgram))
         return 0;
     return StartProgram(sProgram);
 }

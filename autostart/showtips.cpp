@@ -1,17 +1,16 @@
 // SPDX-License-Identifier: MIT
 #include "showtips.h"
 
-#include "platform/settingsstore.h"
-
-#include <memory>
+#include "platform/settings.h"
+#include "window/showtipssetting.h"
 
 namespace autostart {
 
-bool ShowTipsAtLogin(QSettings::Status status, const QVariant &value)
+bool ShowTipsAtLogin(bool bReadInFull, const QVariant &value)
 {
     // A store that could not be read in full may have lost the line that
     // the window wrote after the "0"; the box's own default wins then.
-    if (status != QSettings::NoError)
+    if (!bReadInFull)
         return true;
     // The window writes text. A number or a list that happens to print as
     // "0" is not its doing.
@@ -20,14 +19,11 @@ bool ShowTipsAtLogin(QSettings::Status status, const QVariant &value)
     return value.toString() != QStringLiteral("0");
 }
 
-bool ReadShowTipsAtLogin(const QString &sApp)
+bool ReadShowTipsAtLogin(const QString &sProgram)
 {
-    // QSettings writes only what was changed through it, and takes its lock
-    // file only to write; so a store that is only read stays as it was.
-    const std::unique_ptr<QSettings> store = platform::OpenSettingsStore(sApp);
-    const QVariant value
-        = store->value(platform::ShowTipsSection() + QLatin1Char('/') + platform::ShowTipsKey());
-    return ShowTipsAtLogin(store->status(), value);
+    const platform::StoredSetting stored
+        = platform::ReadSetting(showtips::StoreOf(sProgram), showtips::Section(), showtips::Key());
+    return ShowTipsAtLogin(stored.bReadInFull, stored.value);
 }
 
 } // namespace autostart

@@ -2,7 +2,7 @@
 #include "executable.h"
 
 #include "filenames.h"
-#include "settingsstore.h"
+#include "files.h"
 
 #include <QByteArray>
 #include <QCoreApplication>
@@ -15,33 +15,10 @@
 
 namespace platform {
 
-namespace {
-
-#if defined(Q_OS_LINUX)
-// What the link at sLink points to, byte for byte; empty when it cannot be
-// read.
-QByteArray ReadLink(const char *sLink)
-{
-    QByteArray target(256, Qt::Uninitialized);
-    for (;;) {
-        const ssize_t got = ::readlink(sLink, target.data(), size_t(target.size()));
-        if (got < 0)
-            return {};
-        if (got < target.size()) {
-            target.truncate(got);
-            return target;
-        }
-        target.resize(target.size() * 2); // it may not fit: ask again
-    }
-}
-#endif
-
-} // namespace
-
 QString ExecutableFile()
 {
 #if defined(Q_OS_LINUX)
-    QByteArray path = ReadLink("/proc/self/exe");
+    QByteArray path = LinkTarget("/proc/self/exe");
     // An executable replaced while it runs (an upgrade) is shown with this
     // mark; its folder and name are still those it was started from.
     const QByteArray deleted(" (deleted)");
@@ -64,11 +41,6 @@ QString ExecutableFolder()
     // The root keeps its one slash, as Qt gives it.
     return slash > 0 ? sFile.left(slash) : sFile.left(slash + 1);
 #endif
-}
-
-QString ExecutableName()
-{
-    return ProgramName(ExecutableFile());
 }
 
 QChar PathSeparator()

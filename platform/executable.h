@@ -18,9 +18,6 @@ QString ExecutableFile();
 // the user, for DisplayName().
 QString ExecutableFolder();
 
-// The executable's name in the settings store: ProgramName() of its file.
-QString ExecutableName();
-
 // "\" on Windows, "/" elsewhere.
 QChar PathSeparator();
 

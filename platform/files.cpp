@@ -171,4 +171,21 @@ QByteArray ReadWholeFile(const QString &sPath)
     return bytes;
 }
 
+#if defined(Q_OS_UNIX)
+QByteArray LinkTarget(const QByteArray &link)
+{
+    QByteArray target(256, Qt::Uninitialized);
+    for (;;) {
+        const ssize_t got = ::readlink(link.constData(), target.data(), size_t(target.size()));
+        if (got < 0)
+            return {};
+        if (got < target.size()) {
+            target.truncate(got);
+            return target;
+        }
+        target.resize(target.size() * 2); // it may not fit: ask again
+    }
+}
+#endif
+
 } // namespace platform

@@ -19,4 +19,10 @@ bool FileExists(const QString &sPath);
 // Throws UnhandledError naming the file and the system's reason.
 QByteArray ReadWholeFile(const QString &sPath);
 
+#if defined(Q_OS_UNIX)
+// What the symbolic link at the native path link points to, byte for byte;
+// empty when it cannot be read (errno says why).
+QByteArray LinkTarget(const QByteArray &link);
+#endif
+
 } // namespace platform

@@ -2,25 +2,24 @@
 #include "settings.h"
 
 #include "filenames.h"
-#include "settingsstore.h"
+#include "files.h"
+#include "inifile.h"
 #include "systemreason.h"
 #include "unhandlederror.h"
 
 #include <QDir>
-#include <QFile>
-#include <QFileInfo>
-#include <QLockFile>
-#include <QSaveFile>
 #include <QSettings>
-#include <QTemporaryDir>
-#include <QUuid>
 
 #include <cerrno>
+#include <cstring>
 
-#if !defined(Q_OS_WIN)
+#if defined(Q_OS_UNIX)
 #include <fcntl.h>
+#include <pwd.h>
+#include <stdlib.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <vector>
 #endif
 
 namespace platform {
@@ -39,10 +38,12 @@ public:
 
     [[noreturn]] void operator()(const QString &sReason) const
     {
-        throw UnhandledError(
-            QStringLiteral("Impossibile salvare l'impostazione \"%1\" "
-                           "della sezione \"%2\" in \"%3\": %4.")
-                .arg(m_key, m_section, QDir::toNativeSeparators(DisplayName(m_where)), sReason));
+        const QString sWhere = m_where.isEmpty()
+            ? QString()
+            : QStringLiteral(" in \"%1\"").arg(QDir::toNativeSeparators(DisplayName(m_where)));
+        throw UnhandledError(QStringLiteral("Impossibile salvare l'impostazione \"%1\" "
+                                            "della sezione \"%2\"%3: %4.")
+                                 .arg(m_key, m_section, sWhere, sReason));
     }
 
 private:
@@ -51,220 +52,333 @@ private:
     QString m_where;
 };
 
-#if !defined(Q_OS_WIN)
-// The reason for a failed call from its errno, in Italian; Qt's wording,
-// which would be English, never stands in for it.
+QString KeyPath(const QString &sSection, const QString &sKey)
+{
+    return sSection + QLatin1Char('/') + sKey;
+}
+
+#if defined(Q_OS_UNIX)
+// The reason for a failed call from its errno, in Italian; the system's
+// wording stands in only where the table has none.
 QString Reason(int error)
 {
-    return SystemReason(error, QStringLiteral("scrittura non riuscita"));
+    return SystemReason(error, QString::fromLocal8Bit(std::strerror(error)));
 }
 
-// The file where the store of sApp lies, found without opening that store:
-// QSettings reads its file as it is made, and opening a named pipe would
-// wait for a writer. A store of a fresh random name, which no one has,
-// shows where the stores lie and how their files are named.
-QString StoreFile(const QString &sApp)
+QString Shown(const QByteArray &path)
 {
-    const QString sProbe = QUuid::createUuid().toString(QUuid::WithoutBraces);
-    const QString sProbeFile = OpenSettingsStore(sProbe)->fileName();
-    const QString sProbePart = QLatin1Char('/') + sProbe + QLatin1Char('/') + sProbe;
-    const qsizetype at = sProbeFile.lastIndexOf(sProbePart);
-    if (at < 0)
-        return {};
-    return sProbeFile.left(at) + QLatin1Char('/') + sApp + QLatin1Char('/') + sApp
-        + sProbeFile.mid(at + sProbePart.size());
+    return DisplayName(FromNativeName(path));
 }
 
-enum class Target { Absent, RegularFile, CharacterDevice, Refused };
-
-// What lies at sFile, through any link: a regular file or nothing is
-// written as a whole or not at all; a character device (a link to
-// /dev/null, say, which throws the settings away) is written through, as its
-// owner meant; anything else is refused in sReason, since the write would
-// replace it with a regular file. A path that cannot be looked at counts as
-// absent, and the write then says why it fails.
-Target Examine(const QString &sFile, QString &sReason)
+QByteArray FolderOf(const QByteArray &path)
 {
-    const QByteArray path = QFile::encodeName(sFile);
-    struct stat info;
-    if (::stat(path.constData(), &info) != 0)
-        return Target::Absent;
-    if (S_ISREG(info.st_mode))
-        return Target::RegularFile;
-    if (S_ISCHR(info.st_mode))
-        return Target::CharacterDevice;
-    QString sWhat;
-    if (S_ISDIR(info.st_mode))
-        sWhat = SystemReason(EISDIR, QString());
-    else if (S_ISFIFO(info.st_mode))
-        sWhat = QStringLiteral("è una pipe con nome, non un file");
-    else if (S_ISSOCK(info.st_mode))
-        sWhat = QStringLiteral("è un socket, non un file");
-    else if (S_ISBLK(info.st_mode))
-        sWhat = QStringLiteral("è un dispositivo a blocchi, non un file");
-    else
-        sWhat = QStringLiteral("non è un file");
-    // Through a link, what is refused is named as well.
-    const QFileInfo link(sFile);
-    sReason = link.isSymLink()
-        ? QStringLiteral("\"%1\" %2").arg(QDir::toNativeSeparators(link.canonicalFilePath()), sWhat)
-        : sWhat;
-    return Target::Refused;
+    const qsizetype slash = path.lastIndexOf('/');
+    return slash > 0 ? path.left(slash) : QByteArray(slash == 0 ? "/" : ".");
 }
 
-// The store's file as it will be: what could be read of bytes, the store's
-// earlier file (a file that is not valid INI text gives what QSettings could
-// parse of it), with sValue under sKey of sSection. QSettings reads the old
-// file and writes the new one, each a copy of its own: a write that started
-// from no file has only its own outcome in its status.
-QByteArray WithValue(const QByteArray &bytes, QSettings::Format format, const QString &sSection,
-                     const QString &sKey, const QString &sValue, const WriteFailure &fail)
+// The file that the path leads to through its links, which are followed
+// only when the running user owns them: the kernel's rule for links in
+// shared folders (fs.protected_symlinks), for every folder and for root too,
+// so that no one else's link can lead a write, or a reading, elsewhere.
+// False with the reason in sRefusal when a link may not be followed.
+bool FollowOwnLinks(QByteArray &path, QString &sRefusal)
 {
-    errno = 0;
-    const QTemporaryDir dir;
-    if (!dir.isValid())
-        fail(QStringLiteral("impossibile creare una cartella temporanea: %1").arg(Reason(errno)));
-    const QString sOld = dir.filePath(QStringLiteral("prima.conf"));
-    const QString sNew = dir.filePath(QStringLiteral("dopo.conf"));
-    QFile old(sOld);
-    errno = 0;
-    if (!old.open(QIODevice::WriteOnly) || old.write(bytes) != bytes.size() || !old.flush())
-        fail(QStringLiteral("impossibile scrivere il file temporaneo \"%1\": %2")
-                 .arg(QDir::toNativeSeparators(sOld), Reason(errno)));
-    old.close();
-    {
-        const QSettings before(sOld, format);
-        QSettings after(sNew, format);
-        for (const QString &sName : before.allKeys())
-            after.setValue(sName, before.value(sName));
-        after.beginGroup(sSection);
-        after.setValue(sKey, sValue);
-        after.endGroup();
-        after.sync();
-        if (after.status() != QSettings::NoError)
-            fail(QStringLiteral("impossibile scrivere il file temporaneo \"%1\"")
-                     .arg(QDir::toNativeSeparators(sNew)));
+    for (int hops = 0; hops < 40; ++hops) {
+        struct stat info;
+        if (::lstat(path.constData(), &info) != 0 || !S_ISLNK(info.st_mode))
+            return true; // what lies there, or why nothing can, is the caller's to find
+        if (info.st_uid != ::geteuid()) {
+            sRefusal = QStringLiteral("il collegamento \"%1\" appartiene a un altro utente")
+                           .arg(Shown(path));
+            return false;
+        }
+        QByteArray target = LinkTarget(path);
+        if (target.isEmpty()) {
+            sRefusal = Reason(errno);
+            return false;
+        }
+        path = target.startsWith('/') ? target : FolderOf(path) + '/' + target;
     }
-    QFile written(sNew);
-    errno = 0;
-    if (!written.open(QIODevice::ReadOnly))
-        fail(QStringLiteral("impossibile leggere il file temporaneo \"%1\": %2")
-                 .arg(QDir::toNativeSeparators(sNew), Reason(errno)));
-    return written.readAll();
+    sRefusal = Reason(ELOOP);
+    return false;
 }
 
-QByteArray ReadOld(const QString &sFile, const WriteFailure &fail)
+// What the kind of file at info is, for a refusal to use it as settings.
+QString NotAFile(const struct stat &info)
 {
-    QFile file(sFile);
-    errno = 0;
-    if (!file.open(QIODevice::ReadOnly))
-        fail(Reason(errno));
-    errno = 0;
-    QByteArray bytes = file.readAll();
-    if (file.error() != QFileDevice::NoError)
-        fail(Reason(errno));
-    return bytes;
+    if (S_ISDIR(info.st_mode))
+        return SystemReason(EISDIR, QString());
+    if (S_ISFIFO(info.st_mode))
+        return QStringLiteral("è una pipe con nome, non un file");
+    if (S_ISSOCK(info.st_mode))
+        return QStringLiteral("è un socket, non un file");
+    if (S_ISBLK(info.st_mode))
+        return QStringLiteral("è un dispositivo a blocchi, non un file");
+    return QStringLiteral("non è un file");
 }
 
-// Writes contents into the device at sFile, through the link that leads
-// there; nothing is created or replaced.
-void WriteThrough(const QString &sFile, const QByteArray &contents, const WriteFailure &fail)
+// Reads the regular file at path, which lstat() gave as info, to its end.
+// It is opened without waiting and without following a link, and must be
+// the very file that was looked at: nothing swapped in meanwhile (a pipe, a
+// link) is read. False with errno set when it could not be read.
+bool ReadRegularFile(const QByteArray &path, const struct stat &info, QByteArray &bytes)
 {
-    const int fd = ::open(QFile::encodeName(sFile).constData(), O_WRONLY | O_CLOEXEC);
+    const int fd
+        = ::open(path.constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
     if (fd < 0)
-        fail(Reason(errno));
-    for (qsizetype done = 0; done < contents.size();) {
-        const ssize_t got
-            = ::write(fd, contents.constData() + done, size_t(contents.size() - done));
+        return false;
+    struct stat opened;
+    if (::fstat(fd, &opened) != 0 || !S_ISREG(opened.st_mode) || opened.st_dev != info.st_dev
+        || opened.st_ino != info.st_ino) {
+        ::close(fd);
+        errno = ESTALE;
+        return false;
+    }
+    bytes.resize(qsizetype(opened.st_size));
+    qsizetype done = 0;
+    for (;;) {
+        if (done == bytes.size())
+            bytes.resize(done + 64 * 1024); // it grew meanwhile
+        const ssize_t got = ::read(fd, bytes.data() + done, size_t(bytes.size() - done));
+        if (got < 0 && errno == EINTR)
+            continue;
+        if (got < 0) {
+            const int error = errno;
+            ::close(fd);
+            errno = error;
+            return false;
+        }
+        if (got == 0)
+            break;
+        done += got;
+    }
+    bytes.resize(done);
+    ::close(fd);
+    return true;
+}
+
+// Writes all of bytes to fd; false with errno set when a write failed.
+bool WriteAll(int fd, const QByteArray &bytes)
+{
+    for (qsizetype done = 0; done < bytes.size();) {
+        const ssize_t got = ::write(fd, bytes.constData() + done, size_t(bytes.size() - done));
         if (got < 0 && errno == EINTR)
             continue;
         if (got <= 0) {
-            const int error = got < 0 ? errno : EIO;
-            ::close(fd);
-            fail(Reason(error));
+            if (got == 0)
+                errno = EIO;
+            return false;
         }
         done += got;
     }
-    if (::close(fd) != 0 && errno != EINTR)
+    return true;
+}
+
+// Makes folder and the folders it lies in, each that is missing with mode
+// 0700 as the XDG rules ask; false with errno set when one cannot be made.
+bool MakeFolders(const QByteArray &folder)
+{
+    struct stat info;
+    if (::stat(folder.constData(), &info) == 0) {
+        if (S_ISDIR(info.st_mode))
+            return true;
+        errno = ENOTDIR;
+        return false;
+    }
+    if (errno != ENOENT)
+        return false;
+    const QByteArray parent = FolderOf(folder);
+    if (parent != folder && !MakeFolders(parent))
+        return false;
+    return ::mkdir(folder.constData(), 0700) == 0 || errno == EEXIST;
+}
+
+// Writes contents into the character device at path (a link's target, as
+// /dev/null is): nothing is created or replaced.
+void WriteThrough(const QByteArray &path, const QByteArray &contents, const WriteFailure &fail)
+{
+    const int fd = ::open(path.constData(), O_WRONLY | O_NOCTTY | O_CLOEXEC);
+    if (fd < 0)
+        fail(Reason(errno));
+    if (!WriteAll(fd, contents)) {
+        const int error = errno;
+        ::close(fd);
+        fail(Reason(error));
+    }
+    if (::close(fd) != 0)
         fail(Reason(errno));
 }
 
-// Replaces the file at sFile (the file a link leads to) with contents as a
-// whole, or leaves it as it was.
-void WriteAtomically(const QString &sFile, const QByteArray &contents, const WriteFailure &fail)
+// Replaces the file at path with contents as a whole, or leaves it as it
+// was: the new file is written beside it, with mode, and put on disk, every
+// step checked, before it takes the old one's name. A failed step removes it
+// again; only a program killed in the middle leaves it behind.
+void ReplaceFile(const QByteArray &path, const QByteArray &contents, mode_t mode,
+                 const WriteFailure &fail)
 {
-    const QString sFolder = QFileInfo(sFile).absolutePath();
-    if (!QDir().mkpath(sFolder))
-        fail(QStringLiteral("impossibile creare la cartella \"%1\"")
-                 .arg(QDir::toNativeSeparators(DisplayName(sFolder))));
-    // QSaveFile would refuse a file it may not write without a failed call,
-    // so errno would not say why.
-    if (QFileInfo::exists(sFile) && ::access(QFile::encodeName(sFile).constData(), W_OK) != 0)
+    QByteArray temporary = path + ".XXXXXX";
+    const int fd = ::mkostemp(temporary.data(), O_CLOEXEC);
+    if (fd < 0)
         fail(Reason(errno));
-    // As QSettings does, so that two programs never write at once.
-    QLockFile lock(sFile + QStringLiteral(".lock"));
-    if (!lock.tryLock(10000)) {
-        if (lock.error() == QLockFile::LockFailedError)
-            fail(QStringLiteral("il file è bloccato da un altro programma"));
-        fail(lock.error() == QLockFile::PermissionError
-                 ? Reason(EACCES)
-                 : QStringLiteral("impossibile creare il file di blocco \"%1\"")
-                       .arg(QDir::toNativeSeparators(DisplayName(lock.fileName()))));
+    const auto failed = [&](int error, bool bOpen) {
+        if (bOpen)
+            ::close(fd);
+        ::unlink(temporary.constData());
+        fail(Reason(error));
+    };
+    if (!WriteAll(fd, contents) || ::fchmod(fd, mode) != 0 || ::fsync(fd) != 0)
+        failed(errno, true);
+    if (::close(fd) != 0)
+        failed(errno, false);
+    if (::rename(temporary.constData(), path.constData()) != 0)
+        failed(errno, false);
+    // The new name on disk too; the file is in place whatever this says.
+    const int folder = ::open(FolderOf(path).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (folder >= 0) {
+        ::fsync(folder);
+        ::close(folder);
     }
-    QSaveFile file(sFile);
-    file.setDirectWriteFallback(false);
-    errno = 0;
-    if (!file.open(QIODevice::WriteOnly))
-        fail(Reason(errno));
-    file.write(contents);
-    errno = 0;
-    if (!file.commit())
-        fail(Reason(errno));
+}
+
+// The mode QSettings gives a settings file it creates: the user's umask's,
+// readable by all.
+mode_t NewFileMode()
+{
+    const mode_t mask = ::umask(0);
+    ::umask(mask);
+    return (0666 & ~mask) | 0644;
+}
+
+QString HomeFolder()
+{
+    const QByteArray home = qgetenv("HOME");
+    if (home.startsWith('/'))
+        return FromNativeName(home);
+    long size = ::sysconf(_SC_GETPW_R_SIZE_MAX);
+    std::vector<char> buffer(size_t(size > 0 ? size : 16384));
+    struct passwd entry;
+    struct passwd *found = nullptr;
+    if (::getpwuid_r(::geteuid(), &entry, buffer.data(), buffer.size(), &found) != 0 || !found
+        || !found->pw_dir || found->pw_dir[0] != '/')
+        return {};
+    return FromNativeName(QByteArray(found->pw_dir));
 }
 #endif
 
 } // namespace
 
-void WriteSetting(const QString &sApp, const QString &sSection, const QString &sKey,
+#if defined(Q_OS_UNIX)
+QString UserConfigFolder()
+{
+    const QByteArray config = qgetenv("XDG_CONFIG_HOME");
+    if (config.startsWith('/'))
+        return FromNativeName(config);
+    const QString sHome = HomeFolder();
+    if (sHome.isEmpty())
+        return {};
+    return sHome + (sHome.endsWith(QLatin1Char('/')) ? QString() : QStringLiteral("/"))
+        + QStringLiteral(".config");
+}
+#endif
+
+SettingsStore UserSettingsStore(const QString &sApp)
+{
+#if defined(Q_OS_UNIX)
+    const QString sFolder = UserConfigFolder();
+    if (sFolder.isEmpty() || sApp.isEmpty())
+        return {sApp, QString()};
+    return {sApp,
+            sFolder + QLatin1Char('/') + sApp + QLatin1Char('/') + sApp + QStringLiteral(".conf")};
+#else
+    return {sApp, QSettings(QSettings::NativeFormat, QSettings::UserScope, sApp, sApp).fileName()};
+#endif
+}
+
+void WriteSetting(const SettingsStore &store, const QString &sSection, const QString &sKey,
                   const QString &sValue)
 {
-    if (sApp.isEmpty())
+    if (store.sApp.isEmpty())
         throw UnhandledError(QStringLiteral("Impossibile salvare l'impostazione \"%1\" "
                                             "della sezione \"%2\": manca il nome del programma.")
                                  .arg(sKey, sSection));
-#if defined(Q_OS_WIN)
+    const WriteFailure fail(sSection, sKey, store.sFile);
+#if !defined(Q_OS_UNIX)
     // The registry: QSettings' status is the write's own outcome.
-    const std::unique_ptr<QSettings> store = OpenSettingsStore(sApp);
-    store->beginGroup(sSection);
-    store->setValue(sKey, sValue);
-    store->endGroup();
-    store->sync();
-    if (store->status() != QSettings::NoError)
-        WriteFailure(sSection, sKey, store->fileName())(
-            QStringLiteral("accesso negato all'archivio delle impostazioni"));
+    QSettings settings(QSettings::NativeFormat, QSettings::UserScope, store.sApp, store.sApp);
+    settings.setFallbacksEnabled(false);
+    settings.setValue(KeyPath(sSection, sKey), sValue);
+    settings.sync();
+    if (settings.status() != QSettings::NoError)
+        fail(QStringLiteral("accesso negato all'archivio delle impostazioni"));
 #else
-    // The inputs first: where the store's file lies, and what lies there.
-    const QString sFile = StoreFile(sApp);
-    const WriteFailure fail(sSection, sKey, sFile);
-    if (sFile.isEmpty())
-        fail(QStringLiteral("l'archivio delle impostazioni non è un file"));
-    QString sRefused;
-    const Target target = Examine(sFile, sRefused);
-    if (target == Target::Refused)
-        fail(sRefused);
-    // Only now may the store be opened, which reads its file.
-    const std::unique_ptr<QSettings> store = OpenSettingsStore(sApp);
-    if (store->fileName() != sFile)
-        fail(QStringLiteral("l'archivio delle impostazioni non è un file"));
+    if (store.sFile.isEmpty())
+        fail(QStringLiteral("la cartella personale dell'utente non si trova"));
+    const QByteArray file = ToNativeName(store.sFile);
+    if (!MakeFolders(FolderOf(file)))
+        fail(QStringLiteral("impossibile creare la cartella \"%1\": %2")
+                 .arg(QDir::toNativeSeparators(Shown(FolderOf(file))), Reason(errno)));
 
-    // Then the write, whose every step says why it failed. A device gives
-    // nothing to keep: reading it might never end.
-    const QByteArray old = target == Target::RegularFile ? ReadOld(sFile, fail) : QByteArray();
-    const QByteArray contents = WithValue(old, store->format(), sSection, sKey, sValue, fail);
-    if (target == Target::CharacterDevice)
-        WriteThrough(sFile, contents, fail);
-    else
-        WriteAtomically(sFile, contents, fail);
+    // What lies at the store, through the links that may be followed.
+    QByteArray target = file;
+    QString sRefusal;
+    if (!FollowOwnLinks(target, sRefusal))
+        fail(sRefusal);
+    const bool bLinked = target != file;
+    const auto refuse = [&](const QString &sWhat) {
+        fail(bLinked ? QStringLiteral("\"%1\" %2").arg(Shown(target), sWhat) : sWhat);
+    };
+    const QString sKeyPath = KeyPath(sSection, sKey);
+    struct stat info;
+    if (::lstat(target.constData(), &info) != 0) {
+        if (errno != ENOENT)
+            fail(Reason(errno));
+        ReplaceFile(target, WithIniValue({}, sKeyPath, sValue), NewFileMode(), fail);
+        return;
+    }
+    if (S_ISCHR(info.st_mode)) {
+        // A device gives nothing to keep: reading it might never end.
+        WriteThrough(target, WithIniValue({}, sKeyPath, sValue), fail);
+        return;
+    }
+    if (!S_ISREG(info.st_mode))
+        refuse(NotAFile(info));
+    // Replacing another's file would make it the running user's: as root,
+    // someone's /etc/passwd; as the user, a file that its owner keeps.
+    if (info.st_uid != ::geteuid())
+        refuse(QStringLiteral("appartiene a un altro utente"));
+    // A file its owner made read-only stays so, though its folder would let
+    // it be replaced.
+    if (::access(target.constData(), W_OK) != 0)
+        fail(Reason(errno));
+    QByteArray old;
+    if (!ReadRegularFile(target, info, old))
+        fail(Reason(errno));
+    ReplaceFile(target, WithIniValue(old, sKeyPath, sValue), info.st_mode & 07777, fail);
+#endif
+}
+
+StoredSetting ReadSetting(const SettingsStore &store, const QString &sSection, const QString &sKey)
+{
+#if !defined(Q_OS_UNIX)
+    QSettings settings(QSettings::NativeFormat, QSettings::UserScope, store.sApp, store.sApp);
+    settings.setFallbacksEnabled(false);
+    const QVariant value = settings.value(KeyPath(sSection, sKey));
+    return {value, settings.status() == QSettings::NoError};
+#else
+    if (store.sFile.isEmpty())
+        return {QVariant(), false};
+    QByteArray target = ToNativeName(store.sFile);
+    QString sRefusal;
+    if (!FollowOwnLinks(target, sRefusal))
+        return {QVariant(), false};
+    struct stat info;
+    if (::lstat(target.constData(), &info) != 0)
+        return {QVariant(), errno == ENOENT};
+    QByteArray bytes;
+    if (!S_ISREG(info.st_mode) || !ReadRegularFile(target, info, bytes))
+        return {QVariant(), false};
+    const IniValue value = ReadIniValue(bytes, KeyPath(sSection, sKey));
+    return {value.value, value.bReadInFull};
 #endif
 }
 

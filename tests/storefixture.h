@@ -7,10 +7,11 @@
 
 #include <QByteArray>
 #include <QDir>
-#include <QSettings>
+#include <QFile>
 #include <QStandardPaths>
 #include <QString>
 #include <QTemporaryDir>
+#include <QtGlobal>
 
 // The check box's setting: its address in QSettings, and its lines as the
 // store's file holds them, the section in brackets and a space in the key
@@ -35,20 +36,24 @@ inline QByteArray BrokenStoredSetting(const char *value)
     return "[" SUGGERIMENTO_SETTINGS_SECTION "\n" + StoredKey() + '=' + value + '\n';
 }
 
-// Points the user's native settings store at a fresh temporary folder.
+// Points the user's settings folder at a fresh temporary folder through
+// XDG_CONFIG_HOME, which the program reads, for as long as it lives; the
+// variable is then as it was.
 class TemporarySettingsStore
 {
 public:
     TemporarySettingsStore()
+        : m_bHadConfig(qEnvironmentVariableIsSet("XDG_CONFIG_HOME"))
+        , m_oldConfig(qgetenv("XDG_CONFIG_HOME"))
     {
-        QStandardPaths::setTestModeEnabled(true);
-        QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, m_dir.path());
+        qputenv("XDG_CONFIG_HOME", QFile::encodeName(m_dir.path()));
     }
     ~TemporarySettingsStore()
     {
-        // Leave no path to a removed folder behind for a later test.
-        QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope,
-                           QDir::temp().filePath(QStringLiteral("suggerimento-tests-no-store")));
+        if (m_bHadConfig)
+            qputenv("XDG_CONFIG_HOME", m_oldConfig);
+        else
+            qunsetenv("XDG_CONFIG_HOME");
     }
     TemporarySettingsStore(const TemporarySettingsStore &) = delete;
     TemporarySettingsStore &operator=(const TemporarySettingsStore &) = delete;
@@ -62,4 +67,6 @@ public:
 
 private:
     QTemporaryDir m_dir;
+    bool m_bHadConfig;
+    QByteArray m_oldConfig;
 };

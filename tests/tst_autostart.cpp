@@ -3,24 +3,24 @@
 // from the same store, decides; and the launcher never writes there.
 #include "autostart/launch.h"
 #include "autostart/showtips.h"
+#include "pipewatchdog.h"
 #include "platform/settings.h"
-#include "platform/settingsstore.h"
 #include "storefixture.h"
+#include "window/showtipssetting.h"
+#include "writefile.h"
 
 #include <QDateTime>
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
-#include <QSettings>
-#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
 
 #ifdef Q_OS_UNIX
+#include <pwd.h>
+#include <sys/stat.h>
 #include <unistd.h>
 #endif
-
-Q_DECLARE_METATYPE(QSettings::Status)
 
 namespace {
 
@@ -46,10 +46,47 @@ QStringList Listing(const QString &sFolder)
 
 bool WriteFile(const QString &sPath, const QByteArray &bytes)
 {
-    QDir().mkpath(QFileInfo(sPath).absolutePath());
-    QFile file(sPath);
-    return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size();
+    if (!QDir().mkpath(QFileInfo(sPath).absolutePath()))
+        return false;
+    WriteTestFile(sPath, bytes);
+    return true;
 }
+
+// The launcher's program: a file of the installed name, which need not
+// exist, since only its name counts.
+const QString kProgram = QStringLiteral("/usr/lib/" SUGGERIMENTO_PROGRAM "/" SUGGERIMENTO_PROGRAM);
+const QByteArray kUnticked = StoredSetting("0");
+
+// Sets an environment variable, or unsets it for a null value, for as long
+// as it lives.
+class ScopedVariable
+{
+public:
+    ScopedVariable(const char *sName, const QByteArray &value)
+        : m_name(sName)
+        , m_bWasSet(qEnvironmentVariableIsSet(sName))
+        , m_old(qgetenv(sName))
+    {
+        if (value.isNull())
+            qunsetenv(sName);
+        else
+            qputenv(sName, value);
+    }
+    ~ScopedVariable()
+    {
+        if (m_bWasSet)
+            qputenv(m_name, m_old);
+        else
+            qunsetenv(m_name);
+    }
+    ScopedVariable(const ScopedVariable &) = delete;
+    ScopedVariable &operator=(const ScopedVariable &) = delete;
+
+private:
+    const char *m_name;
+    bool m_bWasSet;
+    QByteArray m_old;
+};
 
 } // namespace
 
@@ -67,41 +104,49 @@ private slots:
     void readsWhatTheWindowWrites();
     void programThatCannotStart_data();
     void programThatCannotStart();
+#ifdef Q_OS_UNIX
+    void pipesAreNeverOpened_data();
+    void pipesAreNeverOpened();
+    void othersLinksAreNotFollowed();
+    void windowAndLauncherAgree_data();
+    void windowAndLauncherAgree();
+    void homeFromTheUserDatabase_data();
+    void homeFromTheUserDatabase();
+    void programReachedThroughALink();
+#endif
 };
 
 void TestAutostart::valueDecides_data()
 {
-    QTest::addColumn<QSettings::Status>("status");
+    QTest::addColumn<bool>("bReadInFull");
     QTest::addColumn<QVariant>("value");
     QTest::addColumn<bool>("bShow");
 
     const QString s0 = QStringLiteral("0");
-    QTest::newRow("nothing stored") << QSettings::NoError << QVariant() << true;
-    QTest::newRow("unticked") << QSettings::NoError << QVariant(s0) << false;
-    QTest::newRow("ticked") << QSettings::NoError << QVariant(QStringLiteral("1")) << true;
-    QTest::newRow("grayed") << QSettings::NoError << QVariant(QStringLiteral("2")) << true;
-    QTest::newRow("empty") << QSettings::NoError << QVariant(QString()) << true;
-    QTest::newRow("blank before 0") << QSettings::NoError << QVariant(QStringLiteral(" 0")) << true;
-    QTest::newRow("00") << QSettings::NoError << QVariant(QStringLiteral("00")) << true;
-    QTest::newRow("false") << QSettings::NoError << QVariant(QStringLiteral("false")) << true;
-    QTest::newRow("number 0") << QSettings::NoError << QVariant(0) << true;
-    QTest::newRow("list of 0") << QSettings::NoError << QVariant(QStringList{s0}) << true;
-    QTest::newRow("0 in a malformed store") << QSettings::FormatError << QVariant(s0) << true;
-    QTest::newRow("0 in an unreadable store") << QSettings::AccessError << QVariant(s0) << true;
-    QTest::newRow("nothing in an unreadable store") << QSettings::AccessError << QVariant() << true;
+    QTest::newRow("nothing stored") << true << QVariant() << true;
+    QTest::newRow("unticked") << true << QVariant(s0) << false;
+    QTest::newRow("ticked") << true << QVariant(QStringLiteral("1")) << true;
+    QTest::newRow("grayed") << true << QVariant(QStringLiteral("2")) << true;
+    QTest::newRow("empty") << true << QVariant(QString()) << true;
+    QTest::newRow("blank before 0") << true << QVariant(QStringLiteral(" 0")) << true;
+    QTest::newRow("00") << true << QVariant(QStringLiteral("00")) << true;
+    QTest::newRow("false") << true << QVariant(QStringLiteral("false")) << true;
+    QTest::newRow("number 0") << true << QVariant(0) << true;
+    QTest::newRow("list of 0") << true << QVariant(QStringList{s0}) << true;
+    QTest::newRow("0 in a store not read in full") << false << QVariant(s0) << true;
+    QTest::newRow("nothing in a store not read in full") << false << QVariant() << true;
 }
 
 void TestAutostart::valueDecides()
 {
-    QFETCH(QSettings::Status, status);
+    QFETCH(bool, bReadInFull);
     QFETCH(QVariant, value);
     QFETCH(bool, bShow);
-    QCOMPARE(autostart::ShowTipsAtLogin(status, value), bShow);
+    QCOMPARE(autostart::ShowTipsAtLogin(bReadInFull, value), bShow);
 }
 
-// Stores as a user or the window may leave them. Each row has a store
-// folder of its own, so that no file is one that QSettings has seen before
-// in this process.
+// Stores as a user or the window may leave them, each in a folder of its
+// own.
 void TestAutostart::storeIsReadNotWritten_data()
 {
     QTest::addColumn<QByteArray>("contents");
@@ -130,15 +175,14 @@ void TestAutostart::storeIsReadNotWritten()
     QFETCH(bool, bFolder);
     QFETCH(bool, bShow);
     const TemporarySettingsStore store;
-    const QString sApp = QStringLiteral("suggerimento");
-    const QString sFile = store.fileFor(sApp);
+    const QString sFile = store.fileFor(QStringLiteral(SUGGERIMENTO_PROGRAM));
     if (bFolder)
         QVERIFY(QDir().mkpath(sFile));
     else if (!contents.isNull())
         QVERIFY(WriteFile(sFile, contents));
     const QStringList before = Listing(store.path());
 
-    QCOMPARE(autostart::ReadShowTipsAtLogin(sApp), bShow);
+    QCOMPARE(autostart::ReadShowTipsAtLogin(kProgram), bShow);
     QCOMPARE(Listing(store.path()), before);
 }
 
@@ -151,12 +195,12 @@ void TestAutostart::unreadableStoreShowsTips()
     QSKIP("permissions as Unix has them");
 #endif
     const TemporarySettingsStore store;
-    const QString sApp = QStringLiteral("suggerimento");
-    QVERIFY(WriteFile(store.fileFor(sApp), StoredSetting("0")));
-    QVERIFY(QFile::setPermissions(store.fileFor(sApp), QFileDevice::WriteOwner));
+    const QString sFile = store.fileFor(QStringLiteral(SUGGERIMENTO_PROGRAM));
+    QVERIFY(WriteFile(sFile, kUnticked));
+    QVERIFY(QFile::setPermissions(sFile, QFileDevice::WriteOwner));
     const QStringList before = Listing(store.path());
 
-    QVERIFY(autostart::ReadShowTipsAtLogin(sApp));
+    QVERIFY(autostart::ReadShowTipsAtLogin(kProgram));
     QCOMPARE(Listing(store.path()), before);
 }
 
@@ -176,12 +220,11 @@ void TestAutostart::readsWhatTheWindowWrites()
     QFETCH(QString, value);
     QFETCH(bool, bShow);
     const TemporarySettingsStore store;
-    const QString sProgram = QStringLiteral("/usr/lib/suggerimento/suggerimento");
-    platform::WriteSetting(platform::ProgramName(sProgram), platform::ShowTipsSection(),
-                           platform::ShowTipsKey(), value);
-    QVERIFY(QFile::exists(store.fileFor(QStringLiteral("suggerimento"))));
+    platform::WriteSetting(showtips::StoreOf(kProgram), showtips::Section(), showtips::Key(),
+                           value);
+    QVERIFY(QFile::exists(store.fileFor(QStringLiteral(SUGGERIMENTO_PROGRAM))));
 
-    QCOMPARE(autostart::ReadShowTipsAtLogin(platform::ProgramName(sProgram)), bShow);
+    QCOMPARE(autostart::ReadShowTipsAtLogin(kProgram), bShow);
 }
 
 // A program that starts replaces the test, so only the failures are seen
@@ -203,13 +246,179 @@ void TestAutostart::programThatCannotStart()
     QFETCH(bool, bFileExists);
     QFETCH(int, status);
     const QTemporaryDir dir;
-    const QString sProgram = dir.filePath(QStringLiteral("suggerimento"));
+    const QString sProgram = dir.filePath(QStringLiteral(SUGGERIMENTO_PROGRAM));
     if (bFileExists) {
         QVERIFY(WriteFile(sProgram, "#!/bin/sh\nexit 0\n"));
         QVERIFY(QFile::setPermissions(sProgram, QFileDevice::ReadOwner | QFileDevice::WriteOwner));
     }
     QCOMPARE(autostart::StartProgram(sProgram), status);
 }
+
+#ifdef Q_OS_UNIX
+// A named pipe wherever the launcher might look: at the store, where it
+// would wait for a writer for ever, and where QSettings would read the
+// organization's settings. The store alone decides, and no pipe is opened.
+void TestAutostart::pipesAreNeverOpened_data()
+{
+    QTest::addColumn<QString>("pipe");
+    QTest::addColumn<bool>("bUnticked");
+    QTest::addColumn<bool>("bShow");
+
+    QTest::newRow("the store") << QStringLiteral(SUGGERIMENTO_PROGRAM "/" SUGGERIMENTO_PROGRAM
+                                                                      ".conf")
+                               << false << true;
+    QTest::newRow("the organization's file, beside an unticked store")
+        << QStringLiteral(SUGGERIMENTO_PROGRAM ".conf") << true << false;
+    QTest::newRow("the lock file QSettings would take, beside an unticked store")
+        << QStringLiteral(SUGGERIMENTO_PROGRAM "/" SUGGERIMENTO_PROGRAM ".conf.lock") << true
+        << false;
+}
+
+void TestAutostart::pipesAreNeverOpened()
+{
+    QFETCH(QString, pipe);
+    QFETCH(bool, bUnticked);
+    QFETCH(bool, bShow);
+    const TemporarySettingsStore store;
+    const QString sPipe = QDir(store.path()).filePath(pipe);
+    QVERIFY(QDir().mkpath(QFileInfo(sPipe).absolutePath()));
+    QVERIFY(::mkfifo(QFile::encodeName(sPipe).constData(), 0644) == 0);
+    if (bUnticked)
+        QVERIFY(WriteFile(store.fileFor(QStringLiteral(SUGGERIMENTO_PROGRAM)), kUnticked));
+    const PipeWatchdog watchdog(sPipe, PipeWatchdog::Waiter::Reader);
+
+    QCOMPARE(autostart::ReadShowTipsAtLogin(kProgram), bShow);
+    QVERIFY2(!watchdog.fired(), "the launcher waited on the pipe");
+}
+
+// As root, with a HOME that another user controls (sudo keeps it): that
+// user's link at the store, to a file that says "0", is not followed, so the
+// tips are shown as for a store that cannot be read.
+void TestAutostart::othersLinksAreNotFollowed()
+{
+    if (::geteuid() != 0)
+        QSKIP("making a link of another user's needs root; the suite runs as root in CI");
+    const struct passwd *nobody = ::getpwnam("nobody");
+    if (!nobody)
+        QSKIP("no user nobody here");
+    const TemporarySettingsStore store;
+    const QString sTarget = QDir(store.path()).filePath(QStringLiteral("altrove.conf"));
+    QVERIFY(WriteFile(sTarget, kUnticked));
+    const QString sFile = store.fileFor(QStringLiteral(SUGGERIMENTO_PROGRAM));
+    QVERIFY(QDir().mkpath(QFileInfo(sFile).absolutePath()));
+    QVERIFY(QFile::link(sTarget, sFile));
+    QVERIFY(!autostart::ReadShowTipsAtLogin(kProgram)); // the running user's own link is followed
+    QVERIFY(::lchown(QFile::encodeName(sFile).constData(), nobody->pw_uid, nobody->pw_gid) == 0);
+
+    QVERIFY(autostart::ReadShowTipsAtLogin(kProgram));
+}
+
+// The environment as sessions leave it. The window stores where the
+// launcher reads, whatever the folder either starts in, and neither needs
+// TMPDIR. A relative XDG_CONFIG_HOME is ignored, as the XDG rules say.
+void TestAutostart::windowAndLauncherAgree_data()
+{
+    QTest::addColumn<QByteArray>("config"); // "ABS" for a folder of the test's own
+    QTest::addColumn<bool>("bHome");
+    QTest::addColumn<QString>("store"); // under the temporary folder
+
+    QTest::newRow("XDG_CONFIG_HOME absolute")
+        << QByteArray("ABS") << true << QStringLiteral("xdg/suggerimento/suggerimento.conf");
+    QTest::newRow("XDG_CONFIG_HOME relative")
+        << QByteArray("rel") << true
+        << QStringLiteral("home/.config/suggerimento/suggerimento.conf");
+    QTest::newRow("XDG_CONFIG_HOME empty")
+        << QByteArray("") << true << QStringLiteral("home/.config/suggerimento/suggerimento.conf");
+    QTest::newRow("XDG_CONFIG_HOME unset")
+        << QByteArray() << true << QStringLiteral("home/.config/suggerimento/suggerimento.conf");
+    QTest::newRow("HOME unset, XDG_CONFIG_HOME absolute")
+        << QByteArray("ABS") << false << QStringLiteral("xdg/suggerimento/suggerimento.conf");
+}
+
+void TestAutostart::windowAndLauncherAgree()
+{
+    QFETCH(QByteArray, config);
+    QFETCH(bool, bHome);
+    QFETCH(QString, store);
+    const QTemporaryDir dir;
+    const QDir root(dir.path());
+    QVERIFY(root.mkpath(QStringLiteral("home")) && root.mkpath(QStringLiteral("window/rel"))
+            && root.mkpath(QStringLiteral("launcher/rel")));
+    const ScopedVariable xdg(
+        "XDG_CONFIG_HOME",
+        config == "ABS" ? QFile::encodeName(root.filePath(QStringLiteral("xdg"))) : config);
+    const ScopedVariable home(
+        "HOME", bHome ? QFile::encodeName(root.filePath(QStringLiteral("home"))) : QByteArray());
+    // Neither a folder nor writable: a write through it would fail.
+    const QString sNoTemp = root.filePath(QStringLiteral("not-a-folder"));
+    WriteTestFile(sNoTemp, "");
+    const ScopedVariable temp("TMPDIR", QFile::encodeName(sNoTemp));
+    const QString sStarted = QDir::currentPath();
+
+    QVERIFY(QDir::setCurrent(root.filePath(QStringLiteral("window"))));
+    platform::WriteSetting(showtips::StoreOf(kProgram), showtips::Section(), showtips::Key(),
+                           QStringLiteral("0"));
+    QVERIFY(QDir::setCurrent(root.filePath(QStringLiteral("launcher"))));
+    const bool bShow = autostart::ReadShowTipsAtLogin(kProgram);
+    QVERIFY(QDir::setCurrent(sStarted));
+
+    QCOMPARE(showtips::StoreOf(kProgram).sFile, root.filePath(store));
+    QFile file(root.filePath(store));
+    QVERIFY2(file.open(QIODevice::ReadOnly), qPrintable(file.fileName()));
+    QCOMPARE(file.readAll(), kUnticked);
+    QVERIFY(!bShow);
+    // Nothing anywhere else: no folder named "rel", nothing in the folders
+    // the two ran in.
+    QVERIFY(QDir(root.filePath(QStringLiteral("window/rel"))).isEmpty());
+    QVERIFY(QDir(root.filePath(QStringLiteral("launcher/rel"))).isEmpty());
+}
+
+// Without a HOME that is an absolute path, the home folder is the one the
+// user database gives; only the path is compared, so that the user's own
+// store is never touched.
+void TestAutostart::homeFromTheUserDatabase_data()
+{
+    QTest::addColumn<QByteArray>("home");
+    QTest::newRow("HOME unset") << QByteArray();
+    QTest::newRow("HOME empty") << QByteArray("");
+    QTest::newRow("HOME relative") << QByteArray("rel");
+}
+
+void TestAutostart::homeFromTheUserDatabase()
+{
+    QFETCH(QByteArray, home);
+    const struct passwd *user = ::getpwuid(::geteuid());
+    if (!user || !user->pw_dir || user->pw_dir[0] != '/')
+        QSKIP("the running user has no home folder in the user database");
+    const ScopedVariable xdg("XDG_CONFIG_HOME", QByteArray());
+    const ScopedVariable variable("HOME", home);
+    const QString sHome = QFile::decodeName(user->pw_dir);
+    QCOMPARE(showtips::StoreOf(kProgram).sFile,
+             QDir(sHome).filePath(QStringLiteral(".config/suggerimento/suggerimento.conf")));
+}
+
+// A versioned install: "suggerimento" beside the launcher is a link to
+// "suggerimento-1.0". The window knows itself by the file the system runs,
+// so the launcher, asking for the link it starts, must be sent to the same
+// store.
+void TestAutostart::programReachedThroughALink()
+{
+    const TemporarySettingsStore store;
+    const QTemporaryDir dir;
+    const QString sFile
+        = WriteTestFile(dir.filePath(QStringLiteral(SUGGERIMENTO_PROGRAM "-1.0")), "");
+    const QString sLink = dir.filePath(QStringLiteral(SUGGERIMENTO_PROGRAM));
+    QVERIFY(QFile::link(QStringLiteral(SUGGERIMENTO_PROGRAM "-1.0"), sLink));
+
+    QCOMPARE(showtips::StoreOf(sLink).sApp, QStringLiteral(SUGGERIMENTO_PROGRAM "-1.0"));
+    QCOMPARE(showtips::StoreOf(sLink).sFile, showtips::StoreOf(sFile).sFile);
+    QVERIFY(autostart::ReadShowTipsAtLogin(sLink));
+    platform::WriteSetting(showtips::StoreOf(sFile), showtips::Section(), showtips::Key(),
+                           QStringLiteral("0"));
+    QVERIFY(!autostart::ReadShowTipsAtLogin(sLink));
+    QVERIFY(QFile::exists(store.fileFor(QStringLiteral(SUGGERIMENTO_PROGRAM "-1.0"))));
+}
+#endif
 
 QTEST_GUILESS_MAIN(TestAutostart)
 #include "tst_autostart.moc"

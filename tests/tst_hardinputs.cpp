@@ -13,6 +13,7 @@
 #include "platform/files.h"
 #include "tips/tiplist.h"
 #include "window/frmtip.h"
+#include "window/showtipssetting.h"
 #include "window/startup.h"
 #include "window/tipview.h"
 
@@ -365,7 +366,7 @@ void TestHardInputs::executableAsTheSystemGivesIt()
 {
     QCOMPARE(platform::ExecutableFile(), QCoreApplication::applicationFilePath());
     QCOMPARE(platform::ExecutableFolder(), QCoreApplication::applicationDirPath());
-    QCOMPARE(platform::ExecutableName(), QStringLiteral("tst_hardinputs"));
+    QCOMPARE(showtips::ProgramName(platform::ExecutableFile()), QStringLiteral("tst_hardinputs"));
 }
 
 // A tips file in a folder of any name the system allows is found and read

@@ -5,13 +5,17 @@
 #include "fixtures.h"
 #include "pipewatchdog.h"
 #include "platform/filenames.h"
-#include "platform/settingsstore.h"
+#include "platform/inifile.h"
 #include "window/frmtip.h"
+#include "window/showtipssetting.h"
 #include "window/startup.h"
 
 #include <QApplication>
 #include <QCheckBox>
+#include <QProcess>
 #include <QPushButton>
+#include <QSettings>
+#include <QStandardPaths>
 #include <QTimer>
 
 #include <cstring>
@@ -19,8 +23,11 @@
 
 #if defined(Q_OS_UNIX)
 #include <fcntl.h>
+#include <pwd.h>
+#include <sys/mount.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/statvfs.h>
 #include <sys/sysmacros.h>
 #include <sys/un.h>
 #include <unistd.h>
@@ -47,17 +54,26 @@ private slots:
     void notAFileIsReported_data();
     void notAFileIsReported();
     void readOnlyMalformedFileIsReported();
+    void modeIsKept_data();
+    void modeIsKept();
+    void othersFilesAreRefused_data();
+    void othersFilesAreRefused();
+    void fallbackPipesAreNeverOpened_data();
+    void fallbackPipesAreNeverOpened();
+    void fullDisk_data();
+    void fullDisk();
+    void readOnlyFileSystem();
+    void writtenAsQSettingsWrites_data();
+    void writtenAsQSettingsWrites();
 #endif
 
 private:
-    // The value in the program's file, read from a copy that this process
-    // has never read: QSettings keeps what it read of a file for as long as
-    // the file keeps its size and time stamp, which two writes within a
-    // millisecond may leave alike.
-    static QString StoredValue(const QString &sApp)
+    // The value in the settings file sFile as QSettings reads it, from a copy
+    // that this process has never read: QSettings keeps what it read of a
+    // file for as long as the file keeps its size and time stamp, which two
+    // writes within a millisecond may leave alike.
+    static QString StoredValue(const QString &sFile)
     {
-        const QString sFile
-            = QSettings(QSettings::NativeFormat, QSettings::UserScope, sApp, sApp).fileName();
         const QTemporaryDir dir;
         const QString sCopy = dir.filePath(QStringLiteral("copia.conf"));
         if (!QFile::copy(sFile, sCopy))
@@ -91,9 +107,10 @@ private:
     }
     static bool WriteFile(const QString &sPath, const QByteArray &bytes)
     {
-        QDir().mkpath(QFileInfo(sPath).absolutePath());
-        QFile file(sPath);
-        return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size();
+        if (!QDir().mkpath(QFileInfo(sPath).absolutePath()))
+            return false;
+        WriteTestFile(sPath, bytes);
+        return true;
     }
 };
 
@@ -143,7 +160,7 @@ void TestSetting::programName()
 {
     QFETCH(QString, file);
     QFETCH(QString, name);
-    QCOMPARE(platform::ProgramName(file), name);
+    QCOMPARE(showtips::ProgramName(file), name);
 }
 
 void TestSetting::clicksStoreTheValue_data()
@@ -163,7 +180,7 @@ void TestSetting::clicksStoreTheValue()
     QFETCH(Click, click);
     TemporarySettingsStore store;
     CapturedReports reports;
-    const QString sApp = QFileInfo(QCoreApplication::applicationFilePath()).completeBaseName();
+    const QString sFile = store.fileFor(App());
 
     frmTip form;
     QVERIFY(form.Open());
@@ -172,9 +189,9 @@ void TestSetting::clicksStoreTheValue()
 
     click(box);
     QTRY_VERIFY(!box->isChecked());
-    QTRY_COMPARE(StoredValue(sApp), QStringLiteral("0"));
+    QTRY_COMPARE(StoredValue(sFile), QStringLiteral("0"));
     // On disk at once, as an INI file named after the executable.
-    QFile file(store.fileFor(sApp));
+    QFile file(sFile);
     QVERIFY2(file.open(QIODevice::ReadOnly), qPrintable(file.fileName()));
     const QByteArray contents = file.readAll();
     QVERIFY2(contents.contains(StoredSetting("0")), contents.constData());
@@ -182,7 +199,7 @@ void TestSetting::clicksStoreTheValue()
 
     click(box);
     QTRY_VERIFY(box->isChecked());
-    QTRY_COMPARE(StoredValue(sApp), QStringLiteral("1"));
+    QTRY_COMPARE(StoredValue(sFile), QStringLiteral("1"));
     QVERIFY(file.open(QIODevice::ReadOnly));
     QVERIFY(file.readAll().contains(StoredKey() + "=1\n"));
     QCOMPARE(reports.texts, QStringList());
@@ -191,17 +208,14 @@ void TestSetting::clicksStoreTheValue()
 void TestSetting::storedZeroChangesNothingAtStart()
 {
     TemporarySettingsStore store;
-    const QString sApp = QFileInfo(QCoreApplication::applicationFilePath()).completeBaseName();
-    {
-        QSettings settings(QSettings::NativeFormat, QSettings::UserScope, sApp, sApp);
-        settings.setValue(SettingAddress(), QStringLiteral("0"));
-    }
+    const QString sFile = store.fileFor(App());
+    QVERIFY(WriteFile(sFile, StoredSetting("0")));
     frmTip form;
     QVERIFY(form.Open());
     QVERIFY(QTest::qWaitForWindowExposed(&form));
     QVERIFY(form.isVisible());
     QVERIFY(Control<QCheckBox>(form, "chkLoadTipsAtStartup")->isChecked());
-    QCOMPARE(StoredValue(sApp), QStringLiteral("0"));
+    QCOMPARE(StoredValue(sFile), QStringLiteral("0"));
 }
 
 void TestSetting::startWritesNothing()
@@ -219,12 +233,10 @@ void TestSetting::startWritesNothing()
     QCOMPARE(QDir(store.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot), QStringList());
 }
 
-// Files that QSettings cannot parse in full give it a FormatError, which
-// says nothing about the write: with fallbacks on, it reads
-// <store>/<app>.conf beside the program's folder as the organization's file.
-// Nothing in the test may read a fixture through QSettings before the
-// program does: the process would keep that reading, and the program's
-// QSettings would never see the error.
+// Files that cannot be read in full say nothing about the write: the value
+// is stored with what could be read. QSettings with fallbacks would read
+// <store>/<app>.conf, beside the program's folder, as the organization's
+// file; it is never read.
 void TestSetting::malformedFilesDoNotFailTheWrite_data()
 {
     QTest::addColumn<QString>("file");
@@ -466,6 +478,429 @@ void TestSetting::readOnlyMalformedFileIsReported()
     QFile file(sFile);
     QVERIFY(file.open(QIODevice::ReadOnly));
     QCOMPARE(file.readAll(), contents);
+}
+// A replaced file keeps its mode, a new one is made as QSettings made it,
+// and nothing else is left in the folder.
+void TestSetting::modeIsKept_data()
+{
+    QTest::addColumn<int>("mode"); // 0: no earlier file
+    QTest::addColumn<int>("expected");
+    QTest::newRow("no earlier file") << 0 << 0644;
+    QTest::newRow("0600") << 0600 << 0600;
+    QTest::newRow("0640") << 0640 << 0640;
+    QTest::newRow("0664") << 0664 << 0664;
+}
+
+void TestSetting::modeIsKept()
+{
+    QFETCH(int, mode);
+    QFETCH(int, expected);
+    TemporarySettingsStore store;
+    const QString sFile = store.fileFor(App());
+    const QByteArray path = QFile::encodeName(sFile);
+    if (mode != 0) {
+        QVERIFY(WriteFile(sFile, "[Altro]\nchiave=valore\n"));
+        QVERIFY(::chmod(path.constData(), mode_t(mode)) == 0);
+    }
+    const mode_t mask = ::umask(022);
+    CapturedReports reports;
+    QCOMPARE(RunAndClickTheBox(true), 0);
+    ::umask(mask);
+    QCOMPARE(reports.texts, QStringList());
+    struct stat info;
+    QVERIFY(::lstat(path.constData(), &info) == 0);
+    QCOMPARE(int(info.st_mode & 07777), expected);
+    QCOMPARE(QDir(QFileInfo(sFile).absolutePath())
+                 .entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden),
+             QStringList{QFileInfo(sFile).fileName()});
+}
+
+namespace {
+
+// Gives the file or link at sPath to user nobody; false where that cannot
+// be done (not root, no such user).
+bool GiveToNobody(const QString &sPath)
+{
+    const struct passwd *nobody = ::getpwnam("nobody");
+    return ::geteuid() == 0 && nobody
+        && ::lchown(QFile::encodeName(sPath).constData(), nobody->pw_uid, nobody->pw_gid) == 0;
+}
+
+struct Ownership
+{
+    uid_t uid;
+    QByteArray bytes;
+    bool operator==(const Ownership &o) const { return uid == o.uid && bytes == o.bytes; }
+};
+
+} // namespace
+
+// As root, the settings folder of a user who runs the program with sudo
+// and keeps HOME: that user's link is not followed (to /etc/passwd it would
+// make it two INI lines), and no file of another user's is replaced (it
+// would become root's). Each is refused, named, and left as it was.
+void TestSetting::othersFilesAreRefused_data()
+{
+    QTest::addColumn<bool>("bLink");
+    QTest::addColumn<bool>("bLinkIsOthers");
+    QTest::addColumn<bool>("bTargetIsOthers");
+    QTest::addColumn<bool>("bDevice");
+    QTest::newRow("another user's link to a file of the running user's")
+        << true << true << false << false;
+    QTest::newRow("a link of the running user's to another user's file")
+        << true << false << true << false;
+    QTest::newRow("another user's file") << false << false << true << false;
+    QTest::newRow("another user's link to a character device") << true << true << false << true;
+}
+
+void TestSetting::othersFilesAreRefused()
+{
+    QFETCH(bool, bLink);
+    QFETCH(bool, bLinkIsOthers);
+    QFETCH(bool, bTargetIsOthers);
+    QFETCH(bool, bDevice);
+    if (::geteuid() != 0)
+        QSKIP("files of another user's need root to make; the suite runs as root in CI");
+    TemporarySettingsStore store;
+    const QString sFile = store.fileFor(App());
+    QVERIFY(QDir().mkpath(QFileInfo(sFile).absolutePath()));
+    const QString sTarget
+        = bLink ? QDir(store.path()).filePath(QStringLiteral("altrove.conf")) : sFile;
+    const QByteArray contents("[Altro]\nchiave=valore\n");
+    if (bDevice)
+        QVERIFY(MakeNode(sTarget, S_IFCHR, makedev(1, 3)));
+    else
+        QVERIFY(WriteFile(sTarget, contents));
+    if (bLink)
+        QVERIFY(QFile::link(sTarget, sFile));
+    if ((bTargetIsOthers && !GiveToNobody(sTarget)) || (bLinkIsOthers && !GiveToNobody(sFile)))
+        QSKIP("there is no user nobody to give the files to");
+    const auto owner = [](const QString &sPath) {
+        struct stat info;
+        ::lstat(QFile::encodeName(sPath).constData(), &info);
+        QFile file(sPath);
+        const bool bRead = !S_ISCHR(info.st_mode) && file.open(QIODevice::ReadOnly);
+        return Ownership{info.st_uid, bRead ? file.readAll() : QByteArray()};
+    };
+    const Ownership target = owner(sTarget);
+    const Ownership link = owner(sFile);
+    CapturedReports reports;
+
+    QCOMPARE(RunAndClickTheBox(false), 1);
+    const QString sReason = bLinkIsOthers
+        ? QStringLiteral("il collegamento \"%1\" appartiene a un altro utente").arg(sFile)
+        : bLink ? QStringLiteral("\"%1\" appartiene a un altro utente").arg(sTarget)
+                : QStringLiteral("appartiene a un altro utente");
+    QCOMPARE(reports.texts, QStringList{FailedWriteReport(sFile, sReason)});
+    QVERIFY(owner(sTarget) == target);
+    QVERIFY(owner(sFile) == link);
+    QCOMPARE(FileType(sFile), bLink ? mode_t(S_IFLNK) : mode_t(S_IFREG));
+    if (!bDevice)
+        QCOMPARE(owner(sTarget).bytes, contents);
+}
+
+// Named pipes where QSettings would have looked, beside the store: the
+// organization's file, the lock file. The click stores its value and opens
+// none of them.
+void TestSetting::fallbackPipesAreNeverOpened_data()
+{
+    QTest::addColumn<QString>("pipe");
+    const QString sApp = App();
+    QTest::newRow("the organization's file") << sApp + QStringLiteral(".conf");
+    QTest::newRow("the lock file") << sApp + QLatin1Char('/') + sApp + QStringLiteral(".conf.lock");
+}
+
+void TestSetting::fallbackPipesAreNeverOpened()
+{
+    QFETCH(QString, pipe);
+    TemporarySettingsStore store;
+    const QString sPipe = QDir(store.path()).filePath(pipe);
+    QVERIFY(QDir().mkpath(QFileInfo(sPipe).absolutePath()));
+    QVERIFY(::mkfifo(QFile::encodeName(sPipe).constData(), 0644) == 0);
+    PipeWatchdog reader(sPipe, PipeWatchdog::Waiter::Reader);
+    CapturedReports reports;
+
+    QCOMPARE(RunAndClickTheBox(true), 0);
+    QVERIFY2(!reader.fired(), "the click waited on the pipe");
+    QCOMPARE(reports.texts, QStringList());
+    QCOMPARE(StoredValue(store.fileFor(App())), QStringLiteral("0"));
+    QCOMPARE(FileType(sPipe), mode_t(S_IFIFO));
+}
+
+namespace {
+
+const char kPrivateMounts[] = "SUGGERIMENTO_PRIVATE_MOUNTS";
+
+// Runs the current row of the current test again, in a copy of this program
+// inside a mount namespace of its own (unshare -m), where it may mount what
+// it likes without touching the machine's. sSkip says why that cannot be
+// done here; sFailure what the copy reported when its row did not pass.
+void RerunInPrivateMounts(QString &sSkip, QString &sFailure)
+{
+    if (::geteuid() != 0) {
+        sSkip = QStringLiteral("mounting a small tmpfs needs root; the suite runs as root in CI");
+        return;
+    }
+    const QString sUnshare = QStandardPaths::findExecutable(QStringLiteral("unshare"));
+    if (sUnshare.isEmpty()) {
+        sSkip = QStringLiteral("no unshare here (Debian: util-linux)");
+        return;
+    }
+    const QString sRow = QString::fromLatin1(QTest::currentTestFunction())
+        + (QTest::currentDataTag() ? QLatin1Char(':') + QString::fromUtf8(QTest::currentDataTag())
+                                   : QString());
+    QProcess copy;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QString::fromLatin1(kPrivateMounts), QStringLiteral("1"));
+    copy.setProcessEnvironment(environment);
+    copy.setProcessChannelMode(QProcess::MergedChannels);
+    copy.start(sUnshare,
+               {QStringLiteral("--mount"), QStringLiteral("--propagation"),
+                QStringLiteral("private"), QStringLiteral("--"),
+                QCoreApplication::applicationFilePath(), sRow});
+    if (!copy.waitForFinished(90000)) {
+        copy.kill();
+        copy.waitForFinished();
+        sFailure = QStringLiteral("the copy in a private mount namespace did not end");
+        return;
+    }
+    const QString sOutput = QString::fromUtf8(copy.readAll());
+    if (sOutput.startsWith(QLatin1String("unshare:"))) {
+        sSkip = QStringLiteral("no mount namespace here: ") + sOutput.trimmed();
+        return;
+    }
+    const qsizetype skipped = sOutput.indexOf(QLatin1String("SKIP   : "));
+    if (skipped >= 0) {
+        sSkip = sOutput.mid(skipped, sOutput.indexOf(QLatin1Char('\n'), skipped) - skipped);
+        return;
+    }
+    if (copy.exitStatus() != QProcess::NormalExit || copy.exitCode() != 0
+        || !sOutput.contains(QLatin1String("PASS   : TestSetting::")
+                             + sRow.section(QLatin1Char(':'), 0, 0)))
+        sFailure = sOutput;
+}
+
+// In the test itself, runs the current row in a copy of the program in a
+// mount namespace of its own and ends the test function with that copy's
+// outcome; in the copy, goes on.
+#define RUN_IN_PRIVATE_MOUNTS()                                                                    \
+    do {                                                                                           \
+        if (!qEnvironmentVariableIsSet(kPrivateMounts)) {                                          \
+            QString sSkip, sFailure;                                                               \
+            RerunInPrivateMounts(sSkip, sFailure);                                                 \
+            if (!sSkip.isEmpty())                                                                  \
+                QSKIP(qPrintable(sSkip));                                                          \
+            QVERIFY2(sFailure.isEmpty(), qPrintable(sFailure));                                    \
+            return;                                                                                \
+        }                                                                                          \
+    } while (false)
+
+// A tmpfs of 64 KiB mounted on sFolder for as long as it lives, inside the
+// private mount namespace.
+class SmallTmpfs
+{
+public:
+    SmallTmpfs(const QString &sFolder, bool bReadOnly)
+        : m_path(QFile::encodeName(sFolder))
+    {
+        m_bMounted = ::mount("tmpfs", m_path.constData(), "tmpfs", bReadOnly ? MS_RDONLY : 0,
+                             "size=64k,mode=0700")
+            == 0;
+        m_error = errno;
+    }
+    ~SmallTmpfs()
+    {
+        if (m_bMounted)
+            ::umount2(m_path.constData(), MNT_DETACH);
+    }
+    SmallTmpfs(const SmallTmpfs &) = delete;
+    SmallTmpfs &operator=(const SmallTmpfs &) = delete;
+
+    bool mounted() const { return m_bMounted; }
+    QString error() const { return QString::fromLocal8Bit(std::strerror(m_error)); }
+
+private:
+    QByteArray m_path;
+    bool m_bMounted = false;
+    int m_error = 0;
+};
+
+// Pages of 4 KiB that the file system of sFolder has left.
+qint64 FreePages(const QString &sFolder)
+{
+    struct statvfs info;
+    if (::statvfs(QFile::encodeName(sFolder).constData(), &info) != 0)
+        return -1;
+    return qint64(info.f_bavail) * qint64(info.f_frsize) / 4096;
+}
+
+// Fills the file system of sFolder with a file there until pages are left.
+bool FillUntil(const QString &sFolder, qint64 pages)
+{
+    QFile filler(QDir(sFolder).filePath(QStringLiteral("riempitivo")));
+    if (!filler.open(QIODevice::WriteOnly | QIODevice::Append | QIODevice::Unbuffered))
+        return false;
+    const QByteArray page(4096, 'x');
+    while (FreePages(sFolder) > pages) {
+        if (filler.write(page) != page.size())
+            return false;
+    }
+    return FreePages(sFolder) == pages;
+}
+
+} // namespace
+
+// A full disk, as users meet it, on a tmpfs of its own: either the value is
+// stored with the rest of the file, or the file is byte for byte as it was,
+// nothing is left beside it, and the report says the disk is full.
+void TestSetting::fullDisk_data()
+{
+    QTest::addColumn<int>("pages");
+    QTest::addColumn<bool>("bEarlier");
+    for (const int pages : {0, 1, 2}) {
+        for (const bool bEarlier : {false, true}) {
+            QTest::addRow("%d pages free, %s", pages,
+                          bEarlier ? "with an earlier file" : "without one")
+                << pages << bEarlier;
+        }
+    }
+}
+
+void TestSetting::fullDisk()
+{
+    QFETCH(int, pages);
+    QFETCH(bool, bEarlier);
+    RUN_IN_PRIVATE_MOUNTS();
+    TemporarySettingsStore store;
+    const SmallTmpfs tmpfs(store.path(), false);
+    if (!tmpfs.mounted())
+        QSKIP(qPrintable(QStringLiteral("cannot mount a tmpfs: ") + tmpfs.error()));
+    const QString sFile = store.fileFor(App());
+    const QString sFolder = QFileInfo(sFile).absolutePath();
+    QVERIFY(QDir().mkpath(sFolder));
+    // Two pages of other settings, which a lost write would take with it,
+    // in the order QSettings writes them.
+    QByteArray earlier("[Altro]\n");
+    for (int i = 0; earlier.size() < 5000; ++i)
+        earlier += QByteArray::number(1000 + i) + "=valore\n";
+    if (bEarlier)
+        QVERIFY(WriteFile(sFile, earlier));
+    QVERIFY(FillUntil(store.path(), pages));
+    CapturedReports reports;
+
+    frmTip form;
+    QVERIFY(form.Open());
+    QVERIFY(QTest::qWaitForWindowExposed(&form));
+    QTest::mouseClick(Control<QCheckBox>(form, "chkLoadTipsAtStartup"), Qt::LeftButton);
+
+    const QStringList left
+        = QDir(sFolder).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden);
+    QFile file(sFile);
+    const bool bExists = file.open(QIODevice::ReadOnly);
+    const QByteArray contents = file.readAll();
+    if (reports.texts.isEmpty()) {
+        QVERIFY2(bExists, "no report, and no file");
+        QCOMPARE(contents, (bEarlier ? earlier + '\n' : QByteArray()) + StoredSetting("0"));
+    } else {
+        QCOMPARE(reports.texts,
+                 QStringList{
+                     FailedWriteReport(sFile, QStringLiteral("spazio esaurito sul dispositivo"))});
+        QCOMPARE(bExists, bEarlier);
+        QCOMPARE(contents, bEarlier ? earlier : QByteArray());
+    }
+    QCOMPARE(left, bExists ? QStringList{QFileInfo(sFile).fileName()} : QStringList());
+    // Where the system has room for the new file beside the old one, it is
+    // stored: a full disk is no excuse for a write that would fit.
+    if (pages >= (bEarlier ? 2 : 1))
+        QCOMPARE(reports.texts, QStringList());
+}
+
+// A read-only file system, where the settings folder exists but no file
+// does: the report says read-only, not "permission denied".
+void TestSetting::readOnlyFileSystem()
+{
+    RUN_IN_PRIVATE_MOUNTS();
+    TemporarySettingsStore store;
+    const QString sFolder = QFileInfo(store.fileFor(App())).absolutePath();
+    QVERIFY(QDir().mkpath(sFolder));
+    const SmallTmpfs tmpfs(sFolder, true);
+    if (!tmpfs.mounted())
+        QSKIP(qPrintable(QStringLiteral("cannot mount a tmpfs: ") + tmpfs.error()));
+    CapturedReports reports;
+
+    QCOMPARE(RunAndClickTheBox(false), 1);
+    QCOMPARE(reports.texts,
+             QStringList{FailedWriteReport(store.fileFor(App()),
+                                           QStringLiteral("file system in sola lettura"))});
+}
+
+// The file a click leaves is the one QSettings would write after setting
+// the same value, byte for byte (on Unix, where the store is that file): the launcher, and whatever
+// else reads the file, rely on its format. And the value read back is QSettings' own. Each file is
+// given to QSettings fresh, from a folder of its own.
+void TestSetting::writtenAsQSettingsWrites_data()
+{
+    QTest::addColumn<QByteArray>("contents");
+    const auto row
+        = [](const char *name, const QByteArray &contents) { QTest::newRow(name) << contents; };
+    row("no file", QByteArray());
+    row("the value alone", StoredSetting("1"));
+    row("another section before", "[Altro]\nchiave=valore\n");
+    row("sections out of order, keys too", "[Zeta]\nb=2\na=1\n[Alpha]\nx=y\n");
+    row("a section named twice", "[a]\nx=1\n[b]\ny=2\n[a]\nz=3\n");
+    row("a section without its bracket", BrokenStoredSetting("1"));
+    row("keys before any section, and [General]", "k=v\n[General]\nk2=v2\n");
+    row("[%General]", "[%General]\nk=1\n");
+    row("UTF-8 in a key and a section", "[caff\xc3\xa8]\ncaff\xc3\xa8=1\n");
+    row("%U and %XX keys", "[S]\n%U00e8=1\n%e8=2\n");
+    row("slashes in sections and keys", "[a/b]\nx=1\n[a]\nb\\x=2\n");
+    row("the key written with blanks",
+        "[" SUGGERIMENTO_SETTINGS_SECTION "]\n" SUGGERIMENTO_SETTINGS_KEY "=0\n");
+    row("a list, quotes and a comment", "[S]\nk= \"a, b\" , c ;commento\n");
+    row("an escaped quote", "[S]\nk=\"x\\\"y\"\n");
+    row("typed values",
+        "[S]\na=@ByteArray(\\0\\x1)\nb=@Variant(\\0\\0\\0\\x2\\0\\0\\0\\x5)\n"
+        "c=@Rect(01 2 3 4)\nd=@@x\ne=@String(a\\0b)\nf=@Invalid()\n");
+    row("escapes and bytes that are not UTF-8",
+        "[S]\na=a\\xc3\nb=\xc3\\x41\nc=\xff\xfe\nd=\\1234z\n");
+    row("a tab, blanks, an empty quote", "[S]\na=tab\there\nb=  \nc=\"\"\nd = v\n");
+    row("BOM and CR LF", "\xef\xbb\xbf[S]\r\nk=v\r\n");
+    row("a line continued, a line without =", "[S]\nk=multi\\\nline\n noeq\nj=1\n");
+    row("a value with a leading @", StoredSetting("@x"));
+}
+
+void TestSetting::writtenAsQSettingsWrites()
+{
+    QFETCH(QByteArray, contents);
+    const QString sKey = SettingAddress();
+    const QTemporaryDir dir;
+    const QString sFile = dir.filePath(QStringLiteral("impostazioni.conf"));
+    if (!contents.isNull())
+        WriteTestFile(sFile, contents);
+    QVariant value;
+    QSettings::Status status;
+    {
+        QSettings settings(sFile, QSettings::IniFormat);
+        value = settings.value(sKey);
+        status = settings.status();
+    }
+    const platform::IniValue read = platform::ReadIniValue(contents, sKey);
+    QCOMPARE(read.value, value);
+    QCOMPARE(read.bReadInFull, status == QSettings::NoError);
+
+    for (const QString &sValue : {QStringLiteral("0"), QStringLiteral("1")}) {
+        const QString sCopy
+            = dir.filePath(QStringLiteral("copia-") + sValue + QStringLiteral(".conf"));
+        if (!contents.isNull())
+            WriteTestFile(sCopy, contents);
+        {
+            QSettings settings(sCopy, QSettings::IniFormat);
+            settings.setValue(sKey, sValue);
+        }
+        QFile written(sCopy);
+        QVERIFY(written.open(QIODevice::ReadOnly));
+        QCOMPARE(platform::WithIniValue(contents, sKey, sValue), written.readAll());
+    }
 }
 #endif
 

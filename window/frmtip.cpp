@@ -5,7 +5,7 @@
 #include "platform/executable.h"
 #include "platform/report.h"
 #include "platform/settings.h"
-#include "platform/settingsstore.h"
+#include "showtipssetting.h"
 #include "tips/tipindex.h"
 #include "tipview.h"
 #include "window/designscale.h"
@@ -374,9 +374,9 @@ void frmTip::cmdOK_Click()
 
 void frmTip::chkLoadTipsAtStartup_Click()
 {
-    const QString sApp = platform::ExecutableName();
+    const platform::SettingsStore store = showtips::StoreOf(platform::ExecutableFile());
     const QString sValue = QString::number(CheckBoxValue(chkLoadTipsAtStartup->checkState()));
-    platform::WriteSetting(sApp, platform::ShowTipsSection(), platform::ShowTipsKey(), sValue);
+    platform::WriteSetting(store, showtips::Section(), showtips::Key(), sValue);
 }
 
 void frmTip::keyPressEvent(QKeyEvent *event)

@@ -157,6 +157,28 @@ wait_until 10 has_focus || fail "the window did not open active"
 key Escape
 expect_exit 0
 
+echo "-- a versioned install (suggerimento -> suggerimento-1.0): the window stores where the launcher reads"
+programdir=$(dirname "$(realpath "${COMMAND[0]}")")
+mv "$programdir/suggerimento" "$programdir/suggerimento-1.0"
+ln -s suggerimento-1.0 "$programdir/suggerimento"
+versioned="$XDG_CONFIG_HOME/suggerimento-1.0/suggerimento-1.0.conf"
+start_program "${COMMAND[@]}"
+find_window "Suggerimento del giorno"
+wait_until 10 has_focus || fail "the versioned window did not open"
+wait_settled >/dev/null
+click_the_box
+wait_until 10 grep -qx 'Show%20Tips%20at%20Startup=0' "$versioned" \
+    || fail "the versioned window stored no 0 in $versioned: $(find "$XDG_CONFIG_HOME")"
+key Escape
+expect_exit 0
+start_program "${COMMAND[@]}"
+expect_exit 0
+if xdotool search --onlyvisible --name '^Suggerimento del giorno$' >/dev/null 2>&1; then
+    fail "the launcher opened the versioned window, though it stored 0"
+fi
+rm "$programdir/suggerimento"
+mv "$programdir/suggerimento-1.0" "$programdir/suggerimento"
+
 echo "-- a store its user may not read: the tips are shown (as nobody, since root reads any file)"
 USER_NAME=nobody
 tests="$E2E_WORK/tests"
@@ -174,4 +196,4 @@ fi
 grep -q '^PASS   : TestAutostart::unreadableStoreShowsTips()' "$E2E_WORK/test.log" \
     || fail "the test did not pass: $(cat "$E2E_WORK/test.log")"
 
-echo "login: 7 passed, 0 failed"
+echo "login: 8 passed, 0 failed"

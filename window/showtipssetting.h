@@ -2,22 +2,21 @@
 #pragma once
 
 #include "buildfacts.h"
+#include "platform/settings.h"
 
-#include <QSettings>
 #include <QString>
 
-#include <memory>
+// Where the check box "Mostra i suggerimenti all'avvio" keeps its state: a
+// section and key of the user's store of the program's own name. The window
+// writes it and the launcher at login reads it; both find it here, so that
+// they always meet at the very same address.
+namespace showtips {
 
-namespace platform {
-
-// Where the check box "Mostra i suggerimenti all'avvio" keeps its state:
-// this section and key of the store of the program's own name. The window
-// writes it; whatever reads it must find it at the very same address.
-inline QString ShowTipsSection()
+inline QString Section()
 {
     return QStringLiteral(SUGGERIMENTO_SETTINGS_SECTION);
 }
-inline QString ShowTipsKey()
+inline QString Key()
 {
     return QStringLiteral(SUGGERIMENTO_SETTINGS_KEY);
 }
@@ -33,8 +32,12 @@ inline QString ShowTipsKey()
 // cannot reach it.
 QString ProgramName(const QString &sExecutableFile);
 
-// The user's own native store of application sApp: the registry on
-// Windows, an INI file under the configuration folder elsewhere.
-std::unique_ptr<QSettings> OpenSettingsStore(const QString &sApp);
+// The store of the program whose executable is sExecutableFile. A program
+// is named after its file, not after a link that leads there: the system
+// runs the file, and the window knows itself only by it (a window started
+// through "suggerimento -> suggerimento-1.0" is "suggerimento-1.0"), so the
+// launcher, which starts it through whatever lies beside it, asks with the
+// same path and is given the same store.
+platform::SettingsStore StoreOf(const QString &sExecutableFile);
 
-} // namespace platform
+} // namespace showtips
