@@ -15,6 +15,8 @@ QString SystemReason(int error, const QString &sFallback)
         return QStringLiteral("operazione non permessa");
     case ENOENT:
         return QStringLiteral("file o directory non esistente");
+    case ENOEXEC:
+        return QStringLiteral("formato eseguibile non valido");
     case EIO:
         return QStringLiteral("errore di input/output");
     case ENXIO:

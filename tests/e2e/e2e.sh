@@ -32,8 +32,8 @@ done
 key Escape
 expect_exit 0
 
-echo "-- the command line changes nothing: -platform offscreen still opens a real window; Enter ends it"
-start_program "$app/suggerimento" -platform offscreen --help -style=nonesuch
+echo "-- Qt's options change nothing: -platform offscreen still opens a real window; Enter ends it"
+start_program "$app/suggerimento" -platform offscreen -stylesheet=nonesuch -style=nonesuch
 find_window "Suggerimento del giorno"
 wait_until 10 has_focus || fail "the window did not open active"
 key Return
