@@ -98,8 +98,9 @@ std::pair<QString, int> WhyNotStarted(const QByteArray &path, int error)
                 126};
     if (error == ENOENT)
         return {QStringLiteral("manca il caricatore dinamico che il programma richiede"), 126};
-    const bool bText = !start.isEmpty() && !start.startsWith("\x7f"
-                                                             "ELF")
+    const bool bText = !start.isEmpty()
+        && !start.startsWith("\x7f"
+                             "ELF")
         && !start.contains('\0');
     if (error == ENOEXEC && interpreter.isEmpty() && bText)
         return {QStringLiteral("non è un programma, e come script non ha la riga \"#!\" che ne "
@@ -147,9 +148,10 @@ int RunLauncher(int argc, char *argv[])
 {
     if (const std::optional<int> status = platform::AnswerStandardOptions(
             argc, argv, QStringLiteral("suggerimento-avvio"),
-            QStringLiteral("All'accesso apre la finestra \"Suggerimento del giorno\" che ha accanto, se\n"
-                           "la casella \"Mostra i suggerimenti all'avvio\" è selezionata; altrimenti\n"
-                           "termina subito.\n")))
+            QStringLiteral(
+                "All'accesso apre la finestra \"Suggerimento del giorno\" che ha accanto, se\n"
+                "la casella \"Mostra i suggerimenti all'avvio\" è selezionata; altrimenti\n"
+                "termina subito.\n")))
         return *status;
     // Any other argument is ignored: Qt's own are not offered either.
     static char launcherName[] = "suggerimento-avvio";

@@ -61,8 +61,8 @@ std::optional<int> AnswerStandardOptions(int argc, char *argv[], const QString &
     // A text that did not reach its reader, on a full disk say, is a
     // failure, as for any program that prints.
     errno = 0;
-    const bool bWritten = std::fputs(sText.toLocal8Bit().constData(), stdout) >= 0
-        && std::fflush(stdout) == 0;
+    const bool bWritten
+        = std::fputs(sText.toLocal8Bit().constData(), stdout) >= 0 && std::fflush(stdout) == 0;
     if (bWritten)
         return 0;
     const int error = errno;

@@ -83,7 +83,8 @@ QString DisplayProblem()
 {
     const QByteArray platform = AskedPlatform();
     if (!IsDisplayPlatform(platform))
-        return QStringLiteral("la piattaforma grafica \"%1\" indicata da QT_QPA_PLATFORM non si avvia")
+        return QStringLiteral(
+                   "la piattaforma grafica \"%1\" indicata da QT_QPA_PLATFORM non si avvia")
             .arg(QString::fromLocal8Bit(platform));
     QStringList named;
     for (const char *variable : {"DISPLAY", "WAYLAND_DISPLAY"}) {
@@ -101,8 +102,8 @@ QString DisplayProblem()
 GraphicalStartGuard::GraphicalStartGuard(const QString &sWhat)
 {
     GuardState &state = Guard();
-    state.failureLine = (sWhat + QStringLiteral(": ") + DisplayProblem() + QStringLiteral(".\n"))
-                            .toLocal8Bit();
+    state.failureLine
+        = (sWhat + QStringLiteral(": ") + DisplayProblem() + QStringLiteral(".\n")).toLocal8Bit();
     state.previous = qInstallMessageHandler(HoldMessage);
 }
 
@@ -124,8 +125,8 @@ void GraphicalStartGuard::End()
         held.swap(state.held);
     }
     for (const HeldMessage &message : held) {
-        const QMessageLogContext context(Text(message.file), message.line,
-                                         Text(message.function), Text(message.category));
+        const QMessageLogContext context(Text(message.file), message.line, Text(message.function),
+                                         Text(message.category));
         state.previous(message.type, context, message.text);
     }
 }

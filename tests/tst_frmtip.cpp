@@ -333,10 +333,10 @@ QImage ShownAfter(const char *name, const FocusAction &action)
     QImage shown;
     for (int round = 0; round < 10; ++round) {
         QCoreApplication::processEvents();
-        const QImage now = form.screen()
-                               ->grabWindow(form.winId(), at.x(), at.y(), control->width(),
-                                            control->height())
-                               .toImage();
+        const QImage now
+            = form.screen()
+                  ->grabWindow(form.winId(), at.x(), at.y(), control->width(), control->height())
+                  .toImage();
         if (now == shown)
             break;
         shown = now;
@@ -362,7 +362,8 @@ void TestFrmTip::accessKeyShowsFocus_data()
     QTest::addColumn<FocusAction>("tab");
     QTest::addColumn<FocusAction>("noKeyboard");
 
-    const auto box = [](QWidget *form) { return Control<QCheckBox>(*form, "chkLoadTipsAtStartup"); };
+    const auto box
+        = [](QWidget *form) { return Control<QCheckBox>(*form, "chkLoadTipsAtStartup"); };
     QTest::newRow("Alt+M moves it to the box")
         << "chkLoadTipsAtStartup" << FocusAction([box](QWidget *form) {
                QTest::keyClick(form, Qt::Key_M, Qt::AltModifier);

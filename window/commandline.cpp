@@ -7,6 +7,7 @@ std::optional<int> AnswerCommandLine(int argc, char *argv[])
 {
     return platform::AnswerStandardOptions(
         argc, argv, QStringLiteral("suggerimento"),
-        QStringLiteral("Apre la finestra \"Suggerimento del giorno\" e mostra un suggerimento scelto\n"
-                       "a caso dal file verza.clv nella cartella del programma.\n"));
+        QStringLiteral(
+            "Apre la finestra \"Suggerimento del giorno\" e mostra un suggerimento scelto\n"
+            "a caso dal file verza.clv nella cartella del programma.\n"));
 }
