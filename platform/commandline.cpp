@@ -44,6 +44,9 @@ QString HelpText(const QString &sName, const QString &sPurpose)
 std::optional<int> AnswerStandardOptions(int argc, char *argv[], const QString &sName,
                                          const QString &sPurpose)
 {
+    // The common start, from a menu or at login, has nothing to read.
+    if (argc <= 1)
+        return std::nullopt;
     QStringList arguments;
     for (int i = 0; i < argc && argv[i]; ++i)
         arguments << QString::fromLocal8Bit(argv[i]);
