@@ -265,6 +265,18 @@ void TestAutostart::programThatCannotStart_data()
                       "ELF\x02\x01\x01\x00\x00\x00\x00\x00\x00\x00\x00\x00",
                       16)
         << executable << 126 << s("formato eseguibile non valido");
+    // This test's own executable, naming a dynamic loader that is not there,
+    // where its loader is the usual Linux one.
+    QFile self(QCoreApplication::applicationFilePath());
+    QByteArray loaderless = self.open(QIODevice::ReadOnly) ? self.readAll() : QByteArray();
+    const qsizetype loader = loaderless.indexOf(QByteArrayLiteral("/ld-linux"));
+    const qsizetype start = loader < 0 ? -1 : loaderless.lastIndexOf('\0', loader) + 1;
+    if (start > 0 && loaderless.at(start) == '/') {
+        loaderless[start + 1] = 'X';
+        QTest::newRow("its dynamic loader missing")
+            << loaderless << executable << 126
+            << s("manca il caricatore dinamico che il programma richiede");
+    }
 }
 
 void TestAutostart::programThatCannotStart()
