@@ -17,7 +17,8 @@ int RunSuggerimento(int argc, char *argv[])
     static char programName[] = "suggerimento";
     char *qtArgv[] = {argc > 0 && argv[0] ? argv[0] : programName, nullptr};
     int qtArgc = 1;
-    platform::GraphicalStartGuard guard(QStringLiteral("Impossibile aprire la finestra"));
+    platform::GraphicalStartGuard guard(
+        QStringLiteral("Impossibile aprire la finestra \"Suggerimento del giorno\""));
     QApplication app(qtArgc, qtArgv);
     guard.End();
     return RunTipWindow();

@@ -56,7 +56,7 @@ run_ended() {
 usage_line() { echo "Uso: $1 [OPZIONE]"; }
 no_display="nessun display grafico trovato (DISPLAY e WAYLAND_DISPLAY non sono impostate)"
 gone="il display grafico indicato non è raggiungibile (DISPLAY=$GONE_DISPLAY)"
-window_line="Impossibile aprire la finestra"
+window_line='Impossibile aprire la finestra "Suggerimento del giorno"'
 
 # check PROGRAM-NAME ARG KIND: one cell of the table.
 check() {
