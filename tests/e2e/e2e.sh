@@ -100,4 +100,37 @@ grep -qx '\[Options\]' "$store" || fail "no [Options] section in $store"
 stored || fail "the value did not survive the kill"
 [ ! -e "$XDG_CONFIG_HOME/suggerimento" ] || fail "something was stored under the original name"
 
-echo "e2e: 6 passed, 0 failed"
+echo "-- the box reached by Alt+M is drawn as the box reached by Tab, its focus frame and all"
+one="$E2E_WORK/one"
+install_program "$EXE" "$one"
+printf 'Un solo suggerimento, perché la finestra sia ogni volta la stessa.\r\n' >"$one/verza.clv"
+one_store="$XDG_CONFIG_HOME/suggerimento/suggerimento.conf"
+unticked() { grep -qx 'Show%20Tips%20at%20Startup=0' "$one_store" 2>/dev/null; }
+# unticked_by KEYS...: the window as it shows the box unticked by KEYS, with
+# the pointer out of the way, so that nothing is drawn hovered.
+unticked_by() {
+    rm -f "$one_store"
+    xdotool mousemove 1000 740
+    start_program "$one/suggerimento"
+    find_window "Suggerimento del giorno"
+    wait_until 10 has_focus || fail "the window did not open active"
+    wait_settled >/dev/null
+    "$@"
+    wait_until 10 unticked || fail "$* did not untick the box"
+    xdotool mousemove 1000 740
+    wait_settled
+    key Escape
+    expect_exit 0
+}
+# The window's design grows with its font; the box's caption stays where it
+# is in proportion.
+click_box() {
+    eval "$(xdotool getwindowgeometry --shell "$WINDOW")"
+    xdotool mousemove --window "$WINDOW" $((60 * WIDTH / 361)) $((206 * HEIGHT / 219)) click 1
+}
+by_tab=$(unticked_by key Tab Tab space)
+by_mouse=$(unticked_by click_box)
+[ "$by_mouse" != "$by_tab" ] || fail "Tab draws no focus frame here: nothing to compare"
+[ "$(unticked_by key alt+m)" = "$by_tab" ] || fail "the box reached by Alt+M is drawn otherwise"
+
+echo "e2e: 7 passed, 0 failed"
