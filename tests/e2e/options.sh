@@ -118,13 +118,21 @@ for name in suggerimento suggerimento-avvio; do
     done
 done
 
-echo "-- the help on a full disk: status 1 and why, for both"
+echo "-- the help on a full disk, or with no standard output: status 1 and why, for both"
 for name in suggerimento suggerimento-avvio; do
-    status=0
-    "$app/$name" --help >/dev/full 2>"$E2E_WORK/err" || status=$?
-    [ "$status" -eq 1 ] || fail "$name --help >/dev/full: status $status"
-    [ "$(cat "$E2E_WORK/err")" = "Impossibile scrivere sullo standard output: spazio esaurito sul dispositivo." ] \
-        || fail "$name --help >/dev/full said: $(cat "$E2E_WORK/err")"
+    for where in full closed; do
+        status=0
+        if [ "$where" = full ]; then
+            "$app/$name" --help >/dev/full 2>"$E2E_WORK/err" || status=$?
+            reason="spazio esaurito sul dispositivo"
+        else
+            "$app/$name" --help >&- 2>"$E2E_WORK/err" || status=$?
+            reason="descrittore di file non valido"
+        fi
+        [ "$status" -eq 1 ] || fail "$name --help, output $where: status $status"
+        [ "$(cat "$E2E_WORK/err")" = "Impossibile scrivere sullo standard output: $reason." ] \
+            || fail "$name --help, output $where, said: $(cat "$E2E_WORK/err")"
+    done
 done
 
 echo "options: $((cells + 1)) passed, 0 failed"
