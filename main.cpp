@@ -3,5 +3,5 @@
 
 int main(int argc, char *argv[])
 {
-    return RunSuggerimento(argc > 0 ? argv[0] : nullptr);
+    return RunSuggerimento(argc, argv);
 }

@@ -3,5 +3,5 @@
 
 int main(int argc, char *argv[])
 {
-    return autostart::RunLauncher(argc > 0 ? argv[0] : nullptr);
+    return autostart::RunLauncher(argc, argv);
 }

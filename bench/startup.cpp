@@ -16,5 +16,5 @@ Q_COREAPP_STARTUP_FUNCTION(InstallEndAtFirstPaint)
 
 int main(int argc, char *argv[])
 {
-    return RunSuggerimento(argc > 0 ? argv[0] : nullptr);
+    return RunSuggerimento(argc, argv);
 }

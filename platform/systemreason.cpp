@@ -15,6 +15,12 @@ QString SystemReason(int error, const QString &sFallback)
         return QStringLiteral("operazione non permessa");
     case ENOENT:
         return QStringLiteral("file o directory non esistente");
+    case ENOEXEC:
+        return QStringLiteral("formato eseguibile non valido");
+    case EBADF:
+        return QStringLiteral("descrittore di file non valido");
+    case EPIPE:
+        return QStringLiteral("pipe interrotta");
     case EIO:
         return QStringLiteral("errore di input/output");
     case ENXIO:

@@ -14,7 +14,10 @@
 #include <QDirIterator>
 #include <QFile>
 #include <QTemporaryDir>
+#include <QTemporaryFile>
 #include <QTest>
+
+#include <cstdio>
 
 #ifdef Q_OS_UNIX
 #include <pwd.h>
@@ -227,31 +230,121 @@ void TestAutostart::readsWhatTheWindowWrites()
     QCOMPARE(autostart::ReadShowTipsAtLogin(kProgram), bShow);
 }
 
+#ifdef Q_OS_UNIX
+// What is written on stderr, fd 2 itself, while it lives.
+class CapturedStderr
+{
+public:
+    CapturedStderr()
+    {
+        std::fflush(stderr);
+        m_saved = dup(2);
+        if (m_file.open())
+            dup2(m_file.handle(), 2);
+    }
+    ~CapturedStderr() { restore(); }
+    CapturedStderr(const CapturedStderr &) = delete;
+    CapturedStderr &operator=(const CapturedStderr &) = delete;
+
+    QString text()
+    {
+        restore();
+        m_file.seek(0);
+        return QString::fromLocal8Bit(m_file.readAll());
+    }
+
+private:
+    void restore()
+    {
+        if (m_saved < 0)
+            return;
+        std::fflush(stderr);
+        dup2(m_saved, 2);
+        close(m_saved);
+        m_saved = -1;
+    }
+
+    QTemporaryFile m_file;
+    int m_saved = -1;
+};
+#endif
+
 // A program that starts replaces the test, so only the failures are seen
-// here; the end-to-end test starts the window itself.
+// here, each with the status a shell gives and its real reason, in
+// Italian; the end-to-end test starts the window itself.
 void TestAutostart::programThatCannotStart_data()
 {
-    QTest::addColumn<bool>("bFileExists");
+    QTest::addColumn<QByteArray>("content");
+    QTest::addColumn<int>("permissions");
     QTest::addColumn<int>("status");
+    QTest::addColumn<QString>("reason");
 
-    QTest::newRow("missing") << false << 127;
-    QTest::newRow("not executable") << true << 126;
+    const int readable = QFileDevice::ReadOwner | QFileDevice::WriteOwner;
+    const int executable = readable | QFileDevice::ExeOwner | QFileDevice::ExeUser;
+    const auto s = [](const char *text) { return QString::fromUtf8(text); };
+    QTest::newRow("missing") << QByteArray() << 0 << 127 << s("file o directory non esistente");
+    QTest::newRow("not executable")
+        << QByteArray("#!/bin/sh\nexit 0\n") << readable << 126 << s("permesso negato");
+    QTest::newRow("a script without its #! line")
+        << QByteArray("echo Suggerimento\n") << executable << 126
+        << s("non è un programma, e come script non ha la riga \"#!\" che ne indica l'interprete");
+    QTest::newRow("its interpreter missing")
+        << QByteArray("#! /nonesuch/interprete -x\nexit 0\n") << executable << 126
+        << s("manca il suo interprete \"/nonesuch/interprete\", indicato nella prima riga");
+    QTest::newRow("its interpreter not executable")
+        << QByteArray("#!@DIR@/testo\n") << executable << 126
+        << s("il suo interprete \"@DIR@/testo\", indicato nella prima riga, non si può eseguire: "
+             "permesso negato");
+    QTest::newRow("its interpreter not a program")
+        << QByteArray("#!@DIR@/comandi\n") << executable << 126
+        << s("il suo interprete \"@DIR@/comandi\", indicato nella prima riga, non è un programma");
+    QTest::newRow("a program of another format")
+        << QByteArray("\x7f"
+                      "ELF\x02\x01\x01\x00\x00\x00\x00\x00\x00\x00\x00\x00",
+                      16)
+        << executable << 126 << s("formato eseguibile non valido");
+    // This test's own executable, naming a dynamic loader that is not there,
+    // where its loader is the usual Linux one.
+    QFile self(QCoreApplication::applicationFilePath());
+    QByteArray loaderless = self.open(QIODevice::ReadOnly) ? self.readAll() : QByteArray();
+    const qsizetype loader = loaderless.indexOf(QByteArrayLiteral("/ld-linux"));
+    const qsizetype start = loader < 0 ? -1 : loaderless.lastIndexOf('\0', loader) + 1;
+    if (start > 0 && loaderless.at(start) == '/') {
+        loaderless[start + 1] = 'X';
+        QTest::newRow("its dynamic loader missing")
+            << loaderless << executable << 126
+            << s("manca il caricatore dinamico che il programma richiede");
+    }
 }
 
 void TestAutostart::programThatCannotStart()
 {
 #ifndef Q_OS_UNIX
-    QSKIP("a file without execute permission is a Unix case");
-#endif
-    QFETCH(bool, bFileExists);
+    QSKIP("execv and file permissions as Unix has them");
+#else
+    QFETCH(QByteArray, content);
+    QFETCH(int, permissions);
     QFETCH(int, status);
+    QFETCH(QString, reason);
     const QTemporaryDir dir;
     const QString sProgram = dir.filePath(QStringLiteral(SUGGERIMENTO_PROGRAM));
-    if (bFileExists) {
-        QVERIFY(WriteFile(sProgram, "#!/bin/sh\nexit 0\n"));
-        QVERIFY(QFile::setPermissions(sProgram, QFileDevice::ReadOwner | QFileDevice::WriteOwner));
+    // Interpreters that cannot serve: a text file, and one marked
+    // executable that is not a program either.
+    QVERIFY(WriteFile(dir.filePath(QStringLiteral("testo")), "Suggerimento\n"));
+    QVERIFY(WriteFile(dir.filePath(QStringLiteral("comandi")), "echo Suggerimento\n"));
+    QVERIFY(QFile::setPermissions(dir.filePath(QStringLiteral("comandi")),
+                                  QFileDevice::ReadOwner | QFileDevice::ExeOwner));
+    content.replace("@DIR@", QFile::encodeName(dir.path()));
+    reason.replace(QStringLiteral("@DIR@"), dir.path());
+    if (permissions) {
+        QVERIFY(WriteFile(sProgram, content));
+        QVERIFY(QFile::setPermissions(sProgram, QFileDevice::Permissions(permissions)));
     }
+    CapturedStderr captured;
     QCOMPARE(autostart::StartProgram(sProgram), status);
+    QCOMPARE(captured.text(),
+             QStringLiteral("Impossibile avviare \"%1\": %2.\n").arg(sProgram, reason));
+#endif
 }
 
 #ifdef Q_OS_UNIX

@@ -17,6 +17,7 @@
 #include <QMenu>
 #include <QPushButton>
 #include <QScopeGuard>
+#include <QScreen>
 #include <QScrollBar>
 #include <QSet>
 #include <QSignalSpy>
@@ -66,6 +67,8 @@ private slots:
     void keys_data();
     void keys();
     void accessKeyDrawsTip();
+    void accessKeyShowsFocus_data();
+    void accessKeyShowsFocus();
     void closingEndsProgram_data();
     void closingEndsProgram();
 
@@ -335,6 +338,101 @@ void TestFrmTip::accessKeyDrawsTip()
     QTest::keyClick(&form, Qt::Key_S, Qt::AltModifier);
     QTRY_COMPARE(nextClicks.size(), 1);
     QVERIFY(form.isVisible());
+}
+
+using FocusAction = std::function<void(QWidget *form)>;
+Q_DECLARE_METATYPE(FocusAction)
+
+namespace {
+
+// What the screen shows of the control `name` after `action` in a new
+// window, once any button it pressed is up again and the window is painted.
+QImage ShownAfter(const char *name, const FocusAction &action)
+{
+    frmTip form;
+    if (!form.Open() || !QTest::qWaitForWindowActive(&form))
+        return QImage();
+    action(&form);
+    auto *control = Control<QWidget>(form, name);
+    const auto buttons = form.findChildren<QAbstractButton *>();
+    if (!QTest::qWaitFor([&] {
+            return std::none_of(buttons.begin(), buttons.end(),
+                                [](const QAbstractButton *button) { return button->isDown(); });
+        }))
+        return QImage();
+    const QPoint at = control->mapTo(&form, QPoint(0, 0));
+    QImage shown;
+    for (int round = 0; round < 10; ++round) {
+        QCoreApplication::processEvents();
+        const QImage now
+            = form.screen()
+                  ->grabWindow(form.winId(), at.x(), at.y(), control->width(), control->height())
+                  .toImage();
+        if (now == shown)
+            break;
+        shown = now;
+    }
+    return shown;
+}
+
+void TabTo(QWidget *form, const char *name)
+{
+    for (int i = 0; i < 8 && QApplication::focusWidget()->objectName() != QLatin1String(name); ++i)
+        QTest::keyClick(form, Qt::Key_Tab);
+}
+
+} // namespace
+
+// A focus that an access key moves, or leaves where it is, is drawn on the
+// screen as the same focus reached by Tab. Compared with a focus given
+// without the keyboard, the frame is there at all.
+void TestFrmTip::accessKeyShowsFocus_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<FocusAction>("accessKey");
+    QTest::addColumn<FocusAction>("tab");
+    QTest::addColumn<FocusAction>("noKeyboard");
+
+    const auto box
+        = [](QWidget *form) { return Control<QCheckBox>(*form, "chkLoadTipsAtStartup"); };
+    QTest::newRow("Alt+M moves it to the box")
+        << "chkLoadTipsAtStartup" << FocusAction([box](QWidget *form) {
+               QTest::keyClick(form, Qt::Key_M, Qt::AltModifier);
+               QTRY_VERIFY(!box(form)->isChecked());
+           })
+        << FocusAction([](QWidget *form) {
+               TabTo(form, "chkLoadTipsAtStartup");
+               QTest::keyClick(QApplication::focusWidget(), Qt::Key_Space);
+           })
+        << FocusAction([box](QWidget *form) {
+               box(form)->setFocus();
+               box(form)->click();
+           });
+    QTest::newRow("Alt+S leaves it on the box")
+        << "chkLoadTipsAtStartup" << FocusAction([box](QWidget *form) {
+               box(form)->setFocus();
+               QCoreApplication::processEvents();
+               QSignalSpy clicks(Control<QPushButton>(*form, "cmdNextTip"), &QPushButton::clicked);
+               QTest::keyClick(form, Qt::Key_S, Qt::AltModifier);
+               QTRY_COMPARE(clicks.size(), 1);
+           })
+        << FocusAction([](QWidget *form) { TabTo(form, "chkLoadTipsAtStartup"); })
+        << FocusAction([box](QWidget *form) { box(form)->setFocus(); });
+}
+
+void TestFrmTip::accessKeyShowsFocus()
+{
+    QFETCH(QString, name);
+    QFETCH(FocusAction, accessKey);
+    QFETCH(FocusAction, tab);
+    QFETCH(FocusAction, noKeyboard);
+
+    const QByteArray control = name.toLatin1();
+    const QImage byTab = ShownAfter(control.constData(), tab);
+    QVERIFY(!byTab.isNull());
+    QVERIFY2(byTab != ShownAfter(control.constData(), noKeyboard),
+             "the style draws no keyboard focus frame: nothing to compare");
+    QCOMPARE(ShownAfter(control.constData(), accessKey), byTab);
 }
 
 void TestFrmTip::closingEndsProgram_data()

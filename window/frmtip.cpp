@@ -116,6 +116,11 @@ frmTip::frmTip(QWidget *parent)
 
     LayOutForFontAndScreen();
 
+    // Every control of the table, so that one with an access key added to
+    // it draws its focus as these do.
+    for (QWidget *control : controls)
+        control->installEventFilter(this);
+
     connect(cmdOK, &QPushButton::clicked, this, platform::Guarded([this] { cmdOK_Click(); }));
     connect(cmdNextTip, &QPushButton::clicked, this,
             platform::Guarded([this] { cmdNextTip_Click(); }));
@@ -278,6 +283,20 @@ bool frmTip::event(QEvent *event)
         break;
     }
     return handled;
+}
+
+bool frmTip::eventFilter(QObject *watched, QEvent *event)
+{
+    // An access key is the keyboard's, as Tab is, but Qt draws the focus
+    // only after Tab: Alt+M would move it to the box unseen, and Space then
+    // click the box rather than OK. From an access key on, the focus is
+    // drawn, where it moves to and where it stays.
+    if (event->type() == QEvent::Shortcut && !testAttribute(Qt::WA_KeyboardFocusChange)) {
+        setAttribute(Qt::WA_KeyboardFocusChange);
+        if (QWidget *focus = focusWidget())
+            focus->update();
+    }
+    return QDialog::eventFilter(watched, event);
 }
 
 void frmTip::changeEvent(QEvent *event)

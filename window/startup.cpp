@@ -1,19 +1,27 @@
 // SPDX-License-Identifier: MIT
 #include "startup.h"
 
+#include "buildfacts.h"
+#include "commandline.h"
 #include "frmtip.h"
+#include "platform/display.h"
 
 #include <QApplication>
 #include <QTranslator>
 
 #include <memory>
 
-int RunSuggerimento(const char *sProgramName)
+int RunSuggerimento(int argc, char *argv[])
 {
-    static char programName[] = "suggerimento";
-    char *argv[] = {sProgramName ? const_cast<char *>(sProgramName) : programName, nullptr};
-    int argc = 1;
-    QApplication app(argc, argv);
+    if (const std::optional<int> status = AnswerCommandLine(argc, argv))
+        return *status;
+    static char programName[] = SUGGERIMENTO_PROGRAM;
+    char *qtArgv[] = {argc > 0 && argv[0] ? argv[0] : programName, nullptr};
+    int qtArgc = 1;
+    platform::GraphicalStartGuard guard(
+        QStringLiteral("Impossibile aprire la finestra \"Suggerimento del giorno\""));
+    QApplication app(qtArgc, qtArgv);
+    guard.End();
     return RunTipWindow();
 }
 

@@ -32,8 +32,8 @@ done
 key Escape
 expect_exit 0
 
-echo "-- the command line changes nothing: -platform offscreen still opens a real window; Enter ends it"
-start_program "$app/$SUGGERIMENTO_PROGRAM" -platform offscreen --help -style=nonesuch
+echo "-- Qt's options change nothing: -platform offscreen still opens a real window; Enter ends it"
+start_program "$app/$SUGGERIMENTO_PROGRAM" -platform offscreen -stylesheet=nonesuch -style=nonesuch
 find_window "Suggerimento del giorno"
 wait_until 10 has_focus || fail "the window did not open active"
 key Return
@@ -101,4 +101,37 @@ grep -qxF "[$SUGGERIMENTO_SETTINGS_SECTION]" "$store" \
 stored || fail "the value did not survive the kill"
 [ ! -e "$XDG_CONFIG_HOME/$SUGGERIMENTO_PROGRAM" ] || fail "something was stored under the original name"
 
-echo "e2e: 6 passed, 0 failed"
+echo "-- the box reached by Alt+M is drawn as the box reached by Tab, its focus frame and all"
+one="$E2E_WORK/one"
+install_program "$EXE" "$one"
+printf 'Un solo suggerimento, perché la finestra sia ogni volta la stessa.\r\n' >"$one/$SUGGERIMENTO_TIPS_FILE"
+one_store="$XDG_CONFIG_HOME/$SUGGERIMENTO_PROGRAM/$SUGGERIMENTO_PROGRAM.conf"
+unticked() { grep -qx 'Show%20Tips%20at%20Startup=0' "$one_store" 2>/dev/null; }
+# unticked_by KEYS...: the window as it shows the box unticked by KEYS, with
+# the pointer out of the way, so that nothing is drawn hovered.
+unticked_by() {
+    rm -f "$one_store"
+    xdotool mousemove 1000 740
+    start_program "$one/$SUGGERIMENTO_PROGRAM"
+    find_window "Suggerimento del giorno"
+    wait_until 10 has_focus || fail "the window did not open active"
+    wait_settled >/dev/null
+    "$@"
+    wait_until 10 unticked || fail "$* did not untick the box"
+    xdotool mousemove 1000 740
+    wait_settled
+    key Escape
+    expect_exit 0
+}
+# The window's design grows with its font; the box's caption stays where it
+# is in proportion.
+click_box() {
+    eval "$(xdotool getwindowgeometry --shell "$WINDOW")"
+    xdotool mousemove --window "$WINDOW" $((60 * WIDTH / 361)) $((206 * HEIGHT / 219)) click 1
+}
+by_tab=$(unticked_by key Tab Tab space)
+by_mouse=$(unticked_by click_box)
+[ "$by_mouse" != "$by_tab" ] || fail "Tab draws no focus frame here: nothing to compare"
+[ "$(unticked_by key alt+m)" = "$by_tab" ] || fail "the box reached by Alt+M is drawn otherwise"
+
+echo "e2e: 7 passed, 0 failed"

@@ -40,7 +40,10 @@ wait_until() {
 start_display() {
     local fifo="$E2E_WORK/displayfd"
     mkfifo "$fifo"
-    Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>"$fifo" >/dev/null 2>&1 &
+    # Without -noreset the server starts afresh each time its last client
+    # leaves, and a program that connects just then is refused: a test
+    # that starts the program again and again would fail now and then.
+    Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp -noreset 3>"$fifo" >/dev/null 2>&1 &
     E2E_PIDS+=($!)
     disown $!
     local number
@@ -73,7 +76,7 @@ find_window() {
     local deadline=$((SECONDS + 20))
     while [ -z "$WINDOW" ]; do
         WINDOW=$(xdotool search --onlyvisible --pid "$PROGRAM_PID" --name "^$1\$" 2>/dev/null | head -n 1 || true)
-        [ -n "$WINDOW" ] || [ "$SECONDS" -lt "$deadline" ] || fail "no window \"$1\" appeared"
+        [ -n "$WINDOW" ] || [ "$SECONDS" -lt "$deadline" ] || fail "no window \"$1\" appeared: $(cat "$E2E_WORK/program.log")"
         [ -n "$WINDOW" ] || sleep 0.05
     done
 }

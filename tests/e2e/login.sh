@@ -159,9 +159,9 @@ expect_exit 0
 
 echo "-- a versioned install (suggerimento -> suggerimento-1.0): the window stores where the launcher reads"
 programdir=$(dirname "$(realpath "${COMMAND[0]}")")
-mv "$programdir/suggerimento" "$programdir/suggerimento-1.0"
-ln -s suggerimento-1.0 "$programdir/suggerimento"
-versioned="$XDG_CONFIG_HOME/suggerimento-1.0/suggerimento-1.0.conf"
+mv "$programdir/$SUGGERIMENTO_PROGRAM" "$programdir/$SUGGERIMENTO_PROGRAM-1.0"
+ln -s "$SUGGERIMENTO_PROGRAM-1.0" "$programdir/$SUGGERIMENTO_PROGRAM"
+versioned="$XDG_CONFIG_HOME/$SUGGERIMENTO_PROGRAM-1.0/$SUGGERIMENTO_PROGRAM-1.0.conf"
 start_program "${COMMAND[@]}"
 find_window "Suggerimento del giorno"
 wait_until 10 has_focus || fail "the versioned window did not open"
@@ -176,8 +176,8 @@ expect_exit 0
 if xdotool search --onlyvisible --name '^Suggerimento del giorno$' >/dev/null 2>&1; then
     fail "the launcher opened the versioned window, though it stored 0"
 fi
-rm "$programdir/suggerimento"
-mv "$programdir/suggerimento-1.0" "$programdir/suggerimento"
+rm "$programdir/$SUGGERIMENTO_PROGRAM"
+mv "$programdir/$SUGGERIMENTO_PROGRAM-1.0" "$programdir/$SUGGERIMENTO_PROGRAM"
 
 echo "-- a store its user may not read: the tips are shown (as nobody, since root reads any file)"
 USER_NAME=nobody

@@ -1,0 +1,202 @@
+// SPDX-License-Identifier: MIT
+// What the programs decide before any window: the options they answer, and
+// what they say of a display that is missing.
+#include "platform/commandline.h"
+#include "platform/display.h"
+
+#include <QTest>
+
+#include <map>
+
+Q_DECLARE_METATYPE(platform::StandardOption)
+
+namespace {
+
+// Sets the named variables, an empty value unsetting one, and puts them
+// all back at its end.
+class Environment
+{
+public:
+    explicit Environment(const std::map<const char *, QByteArray> &variables)
+    {
+        for (const auto &[name, value] : variables) {
+            m_saved.emplace(name,
+                            qEnvironmentVariableIsSet(name) ? std::optional(qgetenv(name))
+                                                            : std::nullopt);
+            if (value.isEmpty())
+                qunsetenv(name);
+            else
+                qputenv(name, value);
+        }
+    }
+    ~Environment()
+    {
+        for (const auto &[name, value] : m_saved) {
+            if (value)
+                qputenv(name, *value);
+            else
+                qunsetenv(name);
+        }
+    }
+    Environment(const Environment &) = delete;
+    Environment &operator=(const Environment &) = delete;
+
+private:
+    std::map<const char *, std::optional<QByteArray>> m_saved;
+};
+
+} // namespace
+
+class TestProgramStart : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void askedOption_data();
+    void askedOption();
+    void helpText();
+    void display_data();
+    void display();
+    void guardPassesMessagesOn();
+};
+
+void TestProgramStart::askedOption_data()
+{
+    using platform::StandardOption;
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<StandardOption>("asked");
+
+    const auto args = [](std::initializer_list<const char *> words) {
+        QStringList list{QStringLiteral("suggerimento")};
+        for (const char *word : words)
+            list << QString::fromUtf8(word);
+        return list;
+    };
+    QTest::newRow("none") << args({}) << StandardOption::None;
+    QTest::newRow("--help") << args({"--help"}) << StandardOption::Help;
+    QTest::newRow("-h") << args({"-h"}) << StandardOption::Help;
+    QTest::newRow("-help") << args({"-help"}) << StandardOption::Help;
+    QTest::newRow("--version") << args({"--version"}) << StandardOption::Version;
+    QTest::newRow("both: help wins") << args({"--version", "--help"}) << StandardOption::Help;
+    QTest::newRow("after an unknown option")
+        << args({"--nonesuch", "--help"}) << StandardOption::Help;
+    QTest::newRow("after a file") << args({"verza.clv", "--version"}) << StandardOption::Version;
+    QTest::newRow("unknown") << args({"--nonesuch"}) << StandardOption::None;
+    QTest::newRow("a file") << args({"/tmp/verza.clv"}) << StandardOption::None;
+    QTest::newRow("a URL") << args({"file:///tmp/verza.clv"}) << StandardOption::None;
+    // Qt's own options are words after one dash; read letter by letter,
+    // "-stylesheet" and "-graphicssystem" would hold an -h.
+    QTest::newRow("Qt's -platform") << args({"-platform", "offscreen"}) << StandardOption::None;
+    QTest::newRow("Qt's -stylesheet") << args({"-stylesheet", "x.qss"}) << StandardOption::None;
+    QTest::newRow("Qt's -graphicssystem")
+        << args({"-graphicssystem", "raster"}) << StandardOption::None;
+    QTest::newRow("-hv is no -h") << args({"-hv"}) << StandardOption::None;
+    QTest::newRow("after --") << args({"--", "--help"}) << StandardOption::None;
+    QTest::newRow("a lone dash") << args({"-"}) << StandardOption::None;
+}
+
+void TestProgramStart::askedOption()
+{
+    QFETCH(QStringList, arguments);
+    QFETCH(platform::StandardOption, asked);
+    QCOMPARE(platform::AskedOption(arguments), asked);
+}
+
+void TestProgramStart::helpText()
+{
+    const QString sText = platform::HelpText(QStringLiteral("suggerimento-avvio"),
+                                             QStringLiteral("Fa una cosa.\n"));
+    QVERIFY2(
+        sText.startsWith(QStringLiteral("Uso: suggerimento-avvio [OPZIONE]\nFa una cosa.\n\n")),
+        qPrintable(sText));
+    QVERIFY(sText.contains(QStringLiteral("\n  -h, --help ")));
+    QVERIFY(sText.contains(QStringLiteral("\n      --version ")));
+    QVERIFY(sText.endsWith(QStringLiteral("\n\nOgni altro argomento è ignorato.\n")));
+}
+
+// Where the environment names no display for certain, and how the problem
+// is worded: the launcher decides by the first, and the window's line says
+// the second.
+void TestProgramStart::display_data()
+{
+    QTest::addColumn<QByteArray>("display");
+    QTest::addColumn<QByteArray>("wayland");
+    QTest::addColumn<QByteArray>("platform");
+    QTest::addColumn<QByteArray>("session");
+    QTest::addColumn<bool>("bNone");
+    QTest::addColumn<QString>("problem");
+
+    const QString none = QStringLiteral(
+        "nessun display grafico trovato (DISPLAY e WAYLAND_DISPLAY non sono impostate)");
+    const auto unreachable = [](const char *named) {
+        return QStringLiteral("il display grafico indicato non è raggiungibile (%1)")
+            .arg(QString::fromUtf8(named));
+    };
+    const auto platform = [](const char *name) {
+        return QStringLiteral(
+                   "la piattaforma grafica \"%1\" indicata da QT_QPA_PLATFORM non si avvia")
+            .arg(QString::fromUtf8(name));
+    };
+    QTest::newRow("nothing set") << QByteArray() << QByteArray() << QByteArray() << QByteArray()
+                                 << true << none;
+    QTest::newRow("X11 asked, no display")
+        << QByteArray() << QByteArray() << QByteArray("xcb") << QByteArray() << true << none;
+    QTest::newRow("an X11 session, no display")
+        << QByteArray() << QByteArray() << QByteArray() << QByteArray("x11") << true << none;
+    QTest::newRow("DISPLAY") << QByteArray(":97") << QByteArray() << QByteArray() << QByteArray()
+                             << false << unreachable("DISPLAY=:97");
+    QTest::newRow("WAYLAND_DISPLAY")
+        << QByteArray() << QByteArray("wayland-9") << QByteArray() << QByteArray() << false
+        << unreachable("WAYLAND_DISPLAY=wayland-9");
+    QTest::newRow("both") << QByteArray(":97") << QByteArray("wayland-9") << QByteArray()
+                          << QByteArray() << false
+                          << unreachable("DISPLAY=:97, WAYLAND_DISPLAY=wayland-9");
+    // Qt's Wayland plug-in finds wayland-0 by itself.
+    QTest::newRow("a Wayland session, nothing named")
+        << QByteArray() << QByteArray() << QByteArray() << QByteArray("wayland") << false << none;
+    QTest::newRow("Wayland asked, with options")
+        << QByteArray() << QByteArray() << QByteArray("wayland:nonesuch") << QByteArray() << false
+        << none;
+    QTest::newRow("offscreen needs none") << QByteArray() << QByteArray() << QByteArray("offscreen")
+                                          << QByteArray() << false << platform("offscreen");
+    QTest::newRow("vnc with options, then xcb")
+        << QByteArray() << QByteArray() << QByteArray("vnc:size=800x600;xcb") << QByteArray()
+        << false << platform("vnc");
+    QTest::newRow("an unknown platform")
+        << QByteArray(":97") << QByteArray() << QByteArray("nonesuch") << QByteArray() << false
+        << platform("nonesuch");
+}
+
+void TestProgramStart::display()
+{
+    QFETCH(QByteArray, display);
+    QFETCH(QByteArray, wayland);
+    QFETCH(QByteArray, platform);
+    QFETCH(QByteArray, session);
+    QFETCH(bool, bNone);
+    QFETCH(QString, problem);
+    const Environment environment({{"DISPLAY", display},
+                                   {"WAYLAND_DISPLAY", wayland},
+                                   {"QT_QPA_PLATFORM", platform},
+                                   {"XDG_SESSION_TYPE", session}});
+    QCOMPARE(platform::NoDisplayNamed(), bNone);
+    QCOMPARE(platform::DisplayProblem(), problem);
+}
+
+// A start that goes well says all that Qt said meanwhile, after it. The
+// failure itself ends the program: the end-to-end tests see it.
+void TestProgramStart::guardPassesMessagesOn()
+{
+    QTest::ignoreMessage(QtWarningMsg, "held while the application is made");
+    QTest::ignoreMessage(QtInfoMsg, "and this too");
+    {
+        platform::GraphicalStartGuard guard(QStringLiteral("Impossibile"));
+        qWarning("held while the application is made");
+        qInfo("and this too");
+    }
+    QTest::failOnWarning(QRegularExpression(QStringLiteral(".")));
+    qDebug("after the guard, as usual");
+}
+
+QTEST_GUILESS_MAIN(TestProgramStart)
+#include "tst_programstart.moc"
