@@ -15,6 +15,10 @@ class TemporarySettingsStore
 public:
     TemporarySettingsStore()
     {
+        // Without its folder the store would be the current folder's.
+        if (!m_dir.isValid())
+            qFatal("no temporary folder for the settings store: %s",
+                   qPrintable(m_dir.errorString()));
         QStandardPaths::setTestModeEnabled(true);
         QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, m_dir.path());
     }

@@ -208,6 +208,7 @@ void TestAutostart::programThatCannotStart()
     QFETCH(bool, bFileExists);
     QFETCH(int, status);
     const QTemporaryDir dir;
+    QVERIFY(dir.isValid());
     const QString sProgram = dir.filePath(QStringLiteral("suggerimento"));
     if (bFileExists) {
         QVERIFY(WriteFile(sProgram, "#!/bin/sh\nexit 0\n"));

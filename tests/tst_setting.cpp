@@ -60,7 +60,7 @@ private:
             = QSettings(QSettings::NativeFormat, QSettings::UserScope, sApp, sApp).fileName();
         const QTemporaryDir dir;
         const QString sCopy = dir.filePath(QStringLiteral("copia.conf"));
-        if (!QFile::copy(sFile, sCopy))
+        if (!dir.isValid() || !QFile::copy(sFile, sCopy))
             return QString();
         return QSettings(sCopy, QSettings::IniFormat)
             .value(QStringLiteral("Options/Show Tips at Startup"))

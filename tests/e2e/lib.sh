@@ -42,6 +42,9 @@ start_display() {
     unset QT_QPA_PLATFORM WAYLAND_DISPLAY
     export HOME="$E2E_WORK/home"
     export XDG_CONFIG_HOME="$HOME/.config"
+    export XDG_DATA_HOME="$HOME/.local/share"
+    export XDG_STATE_HOME="$HOME/.local/state"
+    export XDG_CACHE_HOME="$HOME/.cache"
     export XDG_RUNTIME_DIR="$E2E_WORK/runtime"
     mkdir -p "$HOME" "$XDG_RUNTIME_DIR"
     chmod 700 "$XDG_RUNTIME_DIR"
@@ -66,7 +69,8 @@ find_window() {
     local deadline=$((SECONDS + 20))
     while [ -z "$WINDOW" ]; do
         WINDOW=$(xdotool search --onlyvisible --pid "$PROGRAM_PID" --name "^$1\$" 2>/dev/null | head -n 1 || true)
-        [ -n "$WINDOW" ] || [ "$SECONDS" -lt "$deadline" ] || fail "no window \"$1\" appeared"
+        [ -n "$WINDOW" ] || [ "$SECONDS" -lt "$deadline" ] \
+            || fail "no window \"$1\" appeared: $(cat "$E2E_WORK/program.log")"
         [ -n "$WINDOW" ] || sleep 0.05
     done
 }
