@@ -8,15 +8,24 @@ E2E_WORK=$(mktemp -d)
 chmod 755 "$E2E_WORK"
 E2E_PIDS=()
 
+# Only what is still this shell's child is killed: the number of one that
+# ended and was waited for may be another's by now, on a busy machine a
+# window server of another test.
 e2e_cleanup() {
     local pid
-    for pid in "${E2E_PIDS[@]}"; do kill -9 "$pid" 2>/dev/null || true; done
+    for pid in "${E2E_PIDS[@]}"; do
+        [ "$(ps -o ppid= -p "$pid" 2>/dev/null | tr -d ' ')" = "$$" ] || continue
+        kill -9 "$pid" 2>/dev/null || true
+    done
     rm -rf "$E2E_WORK"
 }
 trap e2e_cleanup EXIT
 
 fail() {
     echo "FAIL: $*" >&2
+    if [ -n "${E2E_DISPLAY_PID:-}" ] && ! kill -0 "$E2E_DISPLAY_PID" 2>/dev/null; then
+        echo "The display server $DISPLAY had ended: $(cat "$E2E_WORK/display.log")" >&2
+    fi
     exit 1
 }
 
@@ -33,7 +42,12 @@ wait_until() {
 start_display() {
     local fifo="$E2E_WORK/displayfd"
     mkfifo "$fifo"
-    Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>"$fifo" >/dev/null 2>&1 &
+    # Without -noreset the server resets whenever its last client leaves,
+    # and drops a client that connects meanwhile: a program started just as
+    # xdotool or the program before it ended could not open its window.
+    Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp -noreset 3>"$fifo" \
+        >"$E2E_WORK/display.log" 2>&1 &
+    E2E_DISPLAY_PID=$!
     E2E_PIDS+=($!)
     disown $!
     local number
