@@ -21,6 +21,7 @@
 # NAMES is a :-separated list of the names (shell patterns) under which the
 # suite's programs store settings.
 set -euo pipefail
+source "$(dirname "$0")/home.sh"
 
 fail() {
     echo "FAIL: $*" >&2
@@ -125,12 +126,7 @@ run() {
 
     local status=0
     (
-        export HOME="$sandbox/home"
-        export XDG_CONFIG_HOME="$HOME/.config"
-        export XDG_DATA_HOME="$HOME/.local/share"
-        export XDG_STATE_HOME="$HOME/.local/state"
-        export XDG_CACHE_HOME="$HOME/.cache"
-        export XDG_RUNTIME_DIR="$sandbox/runtime"
+        use_home "$sandbox/home" "$sandbox/runtime"
         export TMPDIR="$sandbox/tmp"
         cd "$sandbox"
         exec "$command" "$@"

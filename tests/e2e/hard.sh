@@ -19,10 +19,7 @@ AS_USER=(setpriv --reuid="$USER_NAME" --regid=nogroup --clear-groups --)
 
 # The other user gets a home, a runtime folder and a temporary folder of its
 # own, writable, so that a setting it stored would be seen.
-export HOME="$E2E_WORK/home-$USER_NAME"
-export XDG_CONFIG_HOME="$HOME/.config"
-export XDG_DATA_HOME="$HOME/.local/share"
-export XDG_RUNTIME_DIR="$E2E_WORK/runtime-$USER_NAME"
+use_home "$E2E_WORK/home-$USER_NAME" "$E2E_WORK/runtime-$USER_NAME"
 export TMPDIR="$E2E_WORK/tmp-$USER_NAME"
 mkdir -p "$HOME" "$XDG_RUNTIME_DIR" "$TMPDIR"
 chmod 700 "$XDG_RUNTIME_DIR"

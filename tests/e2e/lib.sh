@@ -3,6 +3,7 @@
 # Xvfb display, a temporary home, a program folder of its own, real key
 # presses through XTEST. Source it, then call start_display.
 set -euo pipefail
+source "$(dirname "${BASH_SOURCE[0]}")/../home.sh"
 
 E2E_WORK=$(mktemp -d)
 chmod 755 "$E2E_WORK"
@@ -54,12 +55,7 @@ start_display() {
     read -r -t 20 number <"$fifo" || fail "Xvfb did not start"
     export DISPLAY=":$number"
     unset QT_QPA_PLATFORM WAYLAND_DISPLAY
-    export HOME="$E2E_WORK/home"
-    export XDG_CONFIG_HOME="$HOME/.config"
-    export XDG_DATA_HOME="$HOME/.local/share"
-    export XDG_STATE_HOME="$HOME/.local/state"
-    export XDG_CACHE_HOME="$HOME/.cache"
-    export XDG_RUNTIME_DIR="$E2E_WORK/runtime"
+    use_home "$E2E_WORK/home" "$E2E_WORK/runtime"
     mkdir -p "$HOME" "$XDG_RUNTIME_DIR"
     chmod 700 "$XDG_RUNTIME_DIR"
 }
