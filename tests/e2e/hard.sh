@@ -16,6 +16,7 @@ start_display
 
 USER_NAME=nobody
 AS_USER=(setpriv --reuid="$USER_NAME" --regid=nogroup --clear-groups --)
+reachable_by "$USER_NAME"
 
 # The other user gets a home, a runtime folder and a temporary folder of its
 # own, writable, so that a setting it stored would be seen.

@@ -60,6 +60,14 @@ start_display() {
     chmod 700 "$XDG_RUNTIME_DIR"
 }
 
+# reachable_by USER: fails, saying why, where USER may not enter the test's
+# folder (the sandboxes are in a folder of a private home).
+reachable_by() {
+    setpriv --reuid="$1" --regid=nogroup --clear-groups -- test -x "$E2E_WORK" \
+        || fail "$1 may not enter $E2E_WORK; configure with -DSUGGERIMENTO_TEST_SANDBOXES=FOLDER," \
+            "a folder that every user may pass through"
+}
+
 # install_program EXE FOLDER [NAME]: copies the executable alone into FOLDER.
 install_program() {
     mkdir -p "$2"

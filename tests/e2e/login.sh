@@ -159,6 +159,7 @@ expect_exit 0
 
 echo "-- a store its user may not read: the tips are shown (as nobody, since root reads any file)"
 USER_NAME=nobody
+reachable_by "$USER_NAME"
 tests="$E2E_WORK/tests"
 install_program "$TEST_EXE" "$tests" tst_autostart
 chown "$USER_NAME:nogroup" "$tests"
