@@ -46,6 +46,10 @@ public:
         : m_bHadConfig(qEnvironmentVariableIsSet("XDG_CONFIG_HOME"))
         , m_oldConfig(qgetenv("XDG_CONFIG_HOME"))
     {
+        // Without its folder the store would be the current folder's.
+        if (!m_dir.isValid())
+            qFatal("no temporary folder for the settings store: %s",
+                   qPrintable(m_dir.errorString()));
         qputenv("XDG_CONFIG_HOME", QFile::encodeName(m_dir.path()));
     }
     ~TemporarySettingsStore()

@@ -116,3 +116,85 @@ function(suggerimento_test_facts)
     endforeach()
     set_property(TEST ${tests} APPEND PROPERTY ENVIRONMENT ${env})
 endfunction()
+
+# Every test runs in a sandbox of its own (tests/sandbox.sh): a fresh folder
+# under SUGGERIMENTO_TEST_SANDBOXES holds its home, XDG folders and
+# temporary folder, and a test that writes the real user's settings, or
+# beside its executable, fails. A check before the suite and one after it
+# watch the same places and the build folder for the whole run.
+set(SUGGERIMENTO_TEST_SANDBOXES "${PROJECT_BINARY_DIR}/sandbox" CACHE PATH
+    "The folder of the tests' sandboxes, one per test, wiped before each run")
+# The names under which the suite's programs store settings: the program's
+# own, and those of the copies the end-to-end tests make under other names.
+set(suggerimento_settings_names "${SUGGERIMENTO_PROGRAM}*" "consiglio*" ".consiglio*" "caff*")
+
+# suggerimento_add_test(NAME NAME COMMAND COMMAND [ARGUMENT...])
+# add_test for the suite, in the sandbox. A COMMAND that is a target is an
+# executable whose copy the sandbox runs, so that what it puts beside itself
+# stays in the sandbox; any other is a script, run where it is.
+function(suggerimento_add_test)
+    cmake_parse_arguments(ARG "" "NAME" "COMMAND" ${ARGN})
+    list(POP_FRONT ARG_COMMAND command)
+    # A program stores its settings under its executable's name.
+    set(names "")
+    if(TARGET ${command})
+        list(APPEND names ${command})
+        set_property(GLOBAL APPEND PROPERTY SUGGERIMENTO_TEST_EXECUTABLES $<TARGET_FILE:${command}>)
+        set(kind program)
+        set(command $<TARGET_FILE:${command}>)
+    else()
+        set(kind script)
+    endif()
+    set_property(GLOBAL APPEND PROPERTY SUGGERIMENTO_SANDBOXED_TESTS ${ARG_NAME})
+    set_property(GLOBAL APPEND PROPERTY SUGGERIMENTO_TEST_SETTINGS_NAMES ${names})
+    if(NOT UNIX)
+        add_test(NAME ${ARG_NAME} COMMAND ${command} ${ARG_COMMAND})
+        return()
+    endif()
+    list(APPEND names ${suggerimento_settings_names})
+    list(JOIN names ":" names)
+    add_test(NAME ${ARG_NAME}
+        COMMAND ${PROJECT_SOURCE_DIR}/tests/sandbox.sh run
+            ${SUGGERIMENTO_TEST_SANDBOXES}/${ARG_NAME} ${names} ${kind} ${command} ${ARG_COMMAND})
+    set_tests_properties(${ARG_NAME} PROPERTIES FIXTURES_REQUIRED suggerimento_sandbox)
+endfunction()
+
+# The tests of DIRECTORY and of the folders below it.
+function(suggerimento_tests_below directory result)
+    get_property(tests DIRECTORY ${directory} PROPERTY TESTS)
+    get_property(subdirectories DIRECTORY ${directory} PROPERTY SUBDIRECTORIES)
+    foreach(subdirectory IN LISTS subdirectories)
+        suggerimento_tests_below(${subdirectory} below)
+        list(APPEND tests ${below})
+    endforeach()
+    set(${result} ${tests} PARENT_SCOPE)
+endfunction()
+
+# After the last test is added: every test of the build went through
+# suggerimento_add_test, and the checks before and after the suite.
+function(suggerimento_add_sandbox_checks)
+    get_property(sandboxed GLOBAL PROPERTY SUGGERIMENTO_SANDBOXED_TESTS)
+    suggerimento_tests_below(${PROJECT_SOURCE_DIR} all_tests)
+    foreach(test IN LISTS all_tests)
+        if(NOT test IN_LIST sandboxed)
+            message(FATAL_ERROR "The test ${test} is added without a sandbox: add it with "
+                "suggerimento_add_test (tests/testtools.cmake).")
+        endif()
+    endforeach()
+    if(NOT UNIX OR NOT sandboxed)
+        return()
+    endif()
+    get_property(names GLOBAL PROPERTY SUGGERIMENTO_TEST_SETTINGS_NAMES)
+    list(APPEND names ${suggerimento_settings_names})
+    list(REMOVE_DUPLICATES names)
+    list(JOIN names ":" names)
+    get_property(executables GLOBAL PROPERTY SUGGERIMENTO_TEST_EXECUTABLES)
+    list(REMOVE_DUPLICATES executables)
+    set(script ${PROJECT_SOURCE_DIR}/tests/sandbox.sh)
+    add_test(NAME sandbox_setup COMMAND ${script} setup
+        ${SUGGERIMENTO_TEST_SANDBOXES} ${PROJECT_BINARY_DIR} ${names} ${executables})
+    add_test(NAME sandbox_check COMMAND ${script} check
+        ${SUGGERIMENTO_TEST_SANDBOXES} ${PROJECT_BINARY_DIR} ${names})
+    set_tests_properties(sandbox_setup PROPERTIES FIXTURES_SETUP suggerimento_sandbox)
+    set_tests_properties(sandbox_check PROPERTIES FIXTURES_CLEANUP suggerimento_sandbox)
+endfunction()

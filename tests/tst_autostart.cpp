@@ -327,6 +327,7 @@ void TestAutostart::programThatCannotStart()
     QFETCH(int, status);
     QFETCH(QString, reason);
     const QTemporaryDir dir;
+    QVERIFY(dir.isValid());
     const QString sProgram = dir.filePath(QStringLiteral(SUGGERIMENTO_PROGRAM));
     // Interpreters that cannot serve: a text file, and one marked
     // executable that is not a program either.

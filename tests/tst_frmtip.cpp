@@ -4,6 +4,7 @@
 
 #include "buildfacts.h"
 #include "fixtures.h"
+#include "storefixture.h"
 #include "window/controls.h"
 #include "window/frmtip.h"
 #include "window/startup.h"
@@ -426,6 +427,8 @@ void TestFrmTip::accessKeyShowsFocus()
     QFETCH(FocusAction, accessKey);
     QFETCH(FocusAction, tab);
     QFETCH(FocusAction, noKeyboard);
+    // Each way to the box but Tab clicks it, and a click stores its state.
+    const TemporarySettingsStore store;
 
     const QByteArray control = name.toLatin1();
     const QImage byTab = ShownAfter(control.constData(), tab);

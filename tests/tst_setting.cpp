@@ -76,7 +76,7 @@ private:
     {
         const QTemporaryDir dir;
         const QString sCopy = dir.filePath(QStringLiteral("copia.conf"));
-        if (!QFile::copy(sFile, sCopy))
+        if (!dir.isValid() || !QFile::copy(sFile, sCopy))
             return QString();
         return QSettings(sCopy, QSettings::IniFormat).value(SettingAddress()).toString();
     }

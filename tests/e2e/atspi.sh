@@ -6,9 +6,12 @@
 # Usage: atspi.sh AT-SPI-BUS-LAUNCHER TEST-EXECUTABLE [ARGUMENT...]
 source "$(dirname "$0")/lib.sh"
 AT_SPI_BUS_LAUNCHER=$1
-TEST_EXE=$(realpath "$2")
-shift 2
+shift
 start_display
+# A copy of the test, so that the tips file it puts beside itself stays here.
+install_program "$1" "$E2E_WORK/tests" "$(basename "$1")"
+TEST_EXE="$E2E_WORK/tests/$(basename "$1")"
+shift
 
 cat >"$E2E_WORK/inner.sh" <<'INNER'
 set -euo pipefail

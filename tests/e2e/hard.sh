@@ -16,15 +16,15 @@ start_display
 
 USER_NAME=nobody
 AS_USER=(setpriv --reuid="$USER_NAME" --regid=nogroup --clear-groups --)
+reachable_by "$USER_NAME"
 
-# The other user gets a home and a runtime folder of its own, writable, so
-# that a setting it stored would be seen.
-export HOME="$E2E_WORK/home-$USER_NAME"
-export XDG_CONFIG_HOME="$HOME/.config"
-export XDG_RUNTIME_DIR="$E2E_WORK/runtime-$USER_NAME"
-mkdir -p "$HOME" "$XDG_RUNTIME_DIR"
+# The other user gets a home, a runtime folder and a temporary folder of its
+# own, writable, so that a setting it stored would be seen.
+use_home "$E2E_WORK/home-$USER_NAME" "$E2E_WORK/runtime-$USER_NAME"
+export TMPDIR="$E2E_WORK/tmp-$USER_NAME"
+mkdir -p "$HOME" "$XDG_RUNTIME_DIR" "$TMPDIR"
 chmod 700 "$XDG_RUNTIME_DIR"
-chown "$USER_NAME:nogroup" "$HOME" "$XDG_RUNTIME_DIR"
+chown "$USER_NAME:nogroup" "$HOME" "$XDG_RUNTIME_DIR" "$TMPDIR"
 
 # That user may not reach the source tree: in the sanitizer build it reads
 # its own copy of the leak suppressions.

@@ -3,6 +3,7 @@
 # Xvfb display, a temporary home, a program folder of its own, real key
 # presses through XTEST. Source it, then call start_display.
 set -euo pipefail
+source "$(dirname "${BASH_SOURCE[0]}")/../home.sh"
 
 # The facts fixed at build time, from CTest's environment: the tips file's
 # name, the program's and the setting's address.
@@ -15,15 +16,24 @@ E2E_WORK=$(mktemp -d)
 chmod 755 "$E2E_WORK"
 E2E_PIDS=()
 
+# Only what is still this shell's child is killed: the number of one that
+# ended and was waited for may be another's by now, on a busy machine a
+# window server of another test.
 e2e_cleanup() {
     local pid
-    for pid in "${E2E_PIDS[@]}"; do kill -9 "$pid" 2>/dev/null || true; done
+    for pid in "${E2E_PIDS[@]}"; do
+        [ "$(ps -o ppid= -p "$pid" 2>/dev/null | tr -d ' ')" = "$$" ] || continue
+        kill -9 "$pid" 2>/dev/null || true
+    done
     rm -rf "$E2E_WORK"
 }
 trap e2e_cleanup EXIT
 
 fail() {
     echo "FAIL: $*" >&2
+    if [ -n "${E2E_DISPLAY_PID:-}" ] && ! kill -0 "$E2E_DISPLAY_PID" 2>/dev/null; then
+        echo "The display server $DISPLAY had ended: $(cat "$E2E_WORK/display.log")" >&2
+    fi
     exit 1
 }
 
@@ -40,21 +50,29 @@ wait_until() {
 start_display() {
     local fifo="$E2E_WORK/displayfd"
     mkfifo "$fifo"
-    # Without -noreset the server starts afresh each time its last client
-    # leaves, and a program that connects just then is refused: a test
-    # that starts the program again and again would fail now and then.
-    Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp -noreset 3>"$fifo" >/dev/null 2>&1 &
+    # Without -noreset the server resets whenever its last client leaves,
+    # and drops a client that connects meanwhile: a program started just as
+    # xdotool or the program before it ended could not open its window.
+    Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp -noreset 3>"$fifo" \
+        >"$E2E_WORK/display.log" 2>&1 &
+    E2E_DISPLAY_PID=$!
     E2E_PIDS+=($!)
     disown $!
     local number
     read -r -t 20 number <"$fifo" || fail "Xvfb did not start"
     export DISPLAY=":$number"
     unset QT_QPA_PLATFORM WAYLAND_DISPLAY
-    export HOME="$E2E_WORK/home"
-    export XDG_CONFIG_HOME="$HOME/.config"
-    export XDG_RUNTIME_DIR="$E2E_WORK/runtime"
+    use_home "$E2E_WORK/home" "$E2E_WORK/runtime"
     mkdir -p "$HOME" "$XDG_RUNTIME_DIR"
     chmod 700 "$XDG_RUNTIME_DIR"
+}
+
+# reachable_by USER: fails, saying why, where USER may not enter the test's
+# folder (the sandboxes are in a folder of a private home).
+reachable_by() {
+    setpriv --reuid="$1" --regid=nogroup --clear-groups -- test -x "$E2E_WORK" \
+        || fail "$1 may not enter $E2E_WORK; configure with -DSUGGERIMENTO_TEST_SANDBOXES=FOLDER," \
+            "a folder that every user may pass through"
 }
 
 # install_program EXE FOLDER [NAME]: copies the executable alone into FOLDER.
@@ -76,7 +94,8 @@ find_window() {
     local deadline=$((SECONDS + 20))
     while [ -z "$WINDOW" ]; do
         WINDOW=$(xdotool search --onlyvisible --pid "$PROGRAM_PID" --name "^$1\$" 2>/dev/null | head -n 1 || true)
-        [ -n "$WINDOW" ] || [ "$SECONDS" -lt "$deadline" ] || fail "no window \"$1\" appeared: $(cat "$E2E_WORK/program.log")"
+        [ -n "$WINDOW" ] || [ "$SECONDS" -lt "$deadline" ] \
+            || fail "no window \"$1\" appeared: $(cat "$E2E_WORK/program.log")"
         [ -n "$WINDOW" ] || sleep 0.05
     done
 }

@@ -181,6 +181,7 @@ mv "$programdir/$SUGGERIMENTO_PROGRAM-1.0" "$programdir/$SUGGERIMENTO_PROGRAM"
 
 echo "-- a store its user may not read: the tips are shown (as nobody, since root reads any file)"
 USER_NAME=nobody
+reachable_by "$USER_NAME"
 tests="$E2E_WORK/tests"
 install_program "$TEST_EXE" "$tests" tst_autostart
 chown "$USER_NAME:nogroup" "$tests"
