@@ -2,6 +2,7 @@
 #include "startup.h"
 
 #include "frmtip.h"
+#include "tipaccessible.h"
 
 #include <QApplication>
 #include <QTranslator>
@@ -23,6 +24,7 @@ int RunTipWindow()
     // are loaded and the window is built.
     auto tipsAhead = std::make_unique<tips::TipsFileAhead>(frmTip::TipsFilePath());
     UseItalianQtTexts();
+    InstallTipViewAccessibility();
     frmTip form;
     form.SetTipsAhead(std::move(tipsAhead));
     if (!form.Open())
