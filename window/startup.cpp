@@ -2,6 +2,7 @@
 #include "startup.h"
 
 #include "frmtip.h"
+#include "screenreaderbus.h"
 #include "tipaccessible.h"
 
 #include <QApplication>
@@ -14,7 +15,11 @@ int RunSuggerimento(const char *sProgramName)
     static char programName[] = "suggerimento";
     char *argv[] = {sProgramName ? const_cast<char *>(sProgramName) : programName, nullptr};
     int argc = 1;
+    // Asked while Qt starts; answered before the window's first widget
+    // would start the bridge to screen readers.
+    ScreenReaderBuses buses;
     QApplication app(argc, argv);
+    buses.Settle();
     return RunTipWindow();
 }
 
