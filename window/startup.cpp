@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "startup.h"
 
+#include "fontsahead.h"
 #include "frmtip.h"
 #include "screenreaderbus.h"
 #include "tipaccessible.h"
@@ -18,18 +19,22 @@ int RunSuggerimento(const char *sProgramName)
     // Asked while Qt starts; answered before the window's first widget
     // would start the bridge to screen readers.
     ScreenReaderBuses buses;
+    FontsAhead fonts;
     QApplication app(argc, argv);
+    fonts.ApplicationMade();
     buses.Settle();
-    return RunTipWindow();
+    return RunTipWindow(&fonts);
 }
 
-int RunTipWindow()
+int RunTipWindow(FontsAhead *fonts)
 {
     // Begun before anything else, the tips file is read while Qt's texts
     // are loaded and the window is built.
     auto tipsAhead = std::make_unique<tips::TipsFileAhead>(frmTip::TipsFilePath());
     UseItalianQtTexts();
     InstallTipViewAccessibility();
+    if (fonts)
+        fonts->Wait();
     frmTip form;
     form.SetTipsAhead(std::move(tipsAhead));
     if (!form.Open())
