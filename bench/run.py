@@ -218,18 +218,8 @@ def bus_rows(args, bench, work, env):
             surroundings[bus] = dict(env, DBUS_SESSION_BUS_ADDRESS=address)
         variants = [(p, bus) for bus in surroundings for p in programs]
         print(f"Starting each program {args.runs} times (xvfb) ...", flush=True)
-        times = {v: [] for v in variants}
-        peaks = {v: [] for v in variants}
-        order_rng = random.Random(1)
-        for round_no in range(args.runs + 1):
-            order = variants[:]
-            order_rng.shuffle(order)
-            for v in order:
-                seconds, _ = start_once(programs[v[0]], surroundings[v[1]])
-                peak = peak_by_time(programs[v[0]], surroundings[v[1]])
-                if round_no:
-                    times[v].append(seconds)
-                    peaks[v].append(peak * 1024)
+        times, peaks = interleaved_starts(variants, args.runs,
+                                          lambda v: (programs[v[0]], surroundings[v[1]]))
     finally:
         end_processes(processes)
     t = {v: statistics.median(times[v]) for v in variants}
@@ -254,6 +244,28 @@ def bus_rows(args, bench, work, env):
                          per_round(times, lambda x: x[("now", bus)] / x[("before", bus)]),
                          "(info)"))
     return rows
+
+
+def interleaved_starts(variants, runs, program_of):
+    """Starts each variant's program (program_of(variant) gives it and its
+    environment) once a round, the variants in a shuffled order each round, so
+    that a slow spell of the machine falls on every variant alike; the first
+    round only warms the caches. Returns each variant's times in seconds and
+    peaks in bytes, one a round."""
+    times = {v: [] for v in variants}
+    peaks = {v: [] for v in variants}
+    order_rng = random.Random(1)
+    for round_no in range(runs + 1):
+        order = variants[:]
+        order_rng.shuffle(order)
+        for v in order:
+            exe, env = program_of(v)
+            seconds, _ = start_once(exe, env)
+            peak = peak_by_time(exe, env)
+            if round_no:
+                times[v].append(seconds)
+                peaks[v].append(peak * 1024)
+    return times, peaks
 
 
 def start_once(exe, env):
@@ -414,22 +426,8 @@ def main():
         if args.long_only:
             variants = ["bare", 3] + list(ODD_TIPS)
 
-        # Starts interleaved in a shuffled order each round, so that a slow
-        # spell of the machine falls on every variant alike. The first round
-        # only warms the caches.
         print(f"Starting each program {args.runs} times ({args.platform}) ...", flush=True)
-        times = {v: [] for v in variants}
-        peaks = {v: [] for v in variants}
-        order_rng = random.Random(1)
-        for round_no in range(args.runs + 1):
-            order = variants[:]
-            order_rng.shuffle(order)
-            for v in order:
-                seconds, _ = start_once(programs[v], env)
-                peak = peak_by_time(programs[v], env)
-                if round_no:
-                    times[v].append(seconds)
-                    peaks[v].append(peak * 1024)
+        times, peaks = interleaved_starts(variants, args.runs, lambda v: (programs[v], env))
         t = {v: statistics.median(times[v]) for v in variants}
         m = {v: statistics.median(peaks[v]) for v in variants}
 
