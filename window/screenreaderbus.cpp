@@ -63,7 +63,11 @@ bool ScreenReaderBuses::Settle()
     if (!m_bHolds.valid() || !m_bHolds.get())
         return false;
     // An address of no known kind: libdbus refuses it at once, and the
-    // bridge, finding no session bus, stays off.
+    // bridge, finding no session bus, stays off. A bus was asked only when
+    // the variable was set, by the user or by the constructor, so this
+    // replaces a value in place: a thread that reads the environment
+    // meanwhile (fontconfig's, setting up the fonts) finds the old value or
+    // the new one, never an environment being moved.
     qputenv("DBUS_SESSION_BUS_ADDRESS", QByteArrayLiteral("disabled:"));
     std::fputs("suggerimento: il bus D-Bus di sessione o quello dell'accessibilità non risponde; "
                "per questa volta la finestra si apre senza i lettori di schermo.\n",
