@@ -13,14 +13,18 @@ namespace {
 // Fontconfig's set-up, where Qt finds its fonts with fontconfig: looked up
 // in the process rather than linked, so that the program asks for no
 // library that Qt has not loaded already. Qt's own later call then finds the
-// configuration made and returns at once.
-void SetUpFontconfig()
+// configuration made and returns at once. Returns whether there was one to
+// make; where there is none (Windows, macOS), nothing is done ahead.
+bool SetUpFontconfig()
 {
 #if defined(Q_OS_UNIX) && !defined(Q_OS_DARWIN)
     using Init = int (*)();
-    if (const auto init = reinterpret_cast<Init>(dlsym(RTLD_DEFAULT, "FcInit")))
+    if (const auto init = reinterpret_cast<Init>(dlsym(RTLD_DEFAULT, "FcInit"))) {
         init();
+        return true;
+    }
 #endif
+    return false;
 }
 
 } // namespace
@@ -29,8 +33,8 @@ FontsAhead::FontsAhead()
 {
     std::future<bool> applicationMade = m_applicationMade.get_future();
     m_thread = std::thread([applicationMade = std::move(applicationMade)]() mutable {
-        SetUpFontconfig();
-        if (applicationMade.get())
+        const bool bFontconfig = SetUpFontconfig();
+        if (applicationMade.get() && bFontconfig)
             QFontDatabase::families();
     });
 }
