@@ -149,6 +149,125 @@ def start_xvfb():
     return xvfb, ":" + number
 
 
+def start_session_bus(work, name, at_spi):
+    """A private session bus, as dbus-run-session gives one and every desktop
+    has one; with at_spi, the AT-SPI bus's launcher on it, as a desktop runs it
+    with no screen reader. Returns the processes and the bus's address."""
+    socket = os.path.join(work, f"{name}.sock")
+    daemon = subprocess.Popen(["dbus-daemon", "--session", "--nofork", "--nopidfile",
+                               f"--address=unix:path={socket}", "--print-address"],
+                              stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, text=True)
+    address = daemon.stdout.readline().strip()
+    if not address:
+        sys.exit("dbus-daemon did not start")
+    processes = [daemon]
+    if at_spi:
+        launcher = next((p for p in ("/usr/libexec/at-spi-bus-launcher",
+                                     "/usr/lib/at-spi2-core/at-spi-bus-launcher")
+                         if os.path.exists(p)), None)
+        if not launcher:
+            sys.exit("at-spi-bus-launcher is missing (Debian: at-spi2-core)")
+        env = dict(os.environ, DBUS_SESSION_BUS_ADDRESS=address)
+        processes.append(subprocess.Popen([launcher, "--launch-immediately"], env=env,
+                                          stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL))
+        deadline = time.monotonic() + 20
+        while True:
+            owner = subprocess.run(["dbus-send", f"--bus={address}", "--print-reply",
+                                    "--dest=org.freedesktop.DBus", "/",
+                                    "org.freedesktop.DBus.NameHasOwner", "string:org.a11y.Bus"],
+                                   stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, text=True)
+            if "boolean true" in owner.stdout:
+                break
+            if time.monotonic() > deadline:
+                sys.exit("the AT-SPI bus did not start")
+            time.sleep(0.05)
+    return processes, address
+
+
+def end_processes(processes):
+    for process in reversed(processes):
+        process.send_signal(signal.SIGTERM)
+        process.wait()
+
+
+def bus_rows(args, bench, work, env):
+    """The start with a session bus, and with the AT-SPI bus as well and no
+    screen reader, against the bare window in the same surroundings, under
+    X11, where Qt's bridge to screen readers uses the buses. With --before,
+    also against the start-up of an earlier build."""
+    print("Writing the 3-tip file ...", flush=True)
+    tips = os.path.join(work, "tips-3.clv")
+    write_tips(tips, 3, make_pool(random.Random(20240601)))
+    builds = {"now": os.path.join(bench, "bench_startup")}
+    if args.before:
+        builds["before"] = os.path.realpath(args.before)
+    programs = {}
+    for name, exe in list(builds.items()) + [("bare", os.path.join(bench, "bench_barewindow"))]:
+        folder = os.path.join(work, f"start-{name}")
+        os.makedirs(folder)
+        shutil.copy2(exe, folder)
+        if name != "bare":
+            os.symlink(tips, os.path.join(folder, "verza.clv"))
+        programs[name] = os.path.join(folder, os.path.basename(exe))
+    processes = []
+    try:
+        surroundings = {}
+        for bus, at_spi in (("session", False), ("at-spi", True)):
+            started, address = start_session_bus(work, bus, at_spi)
+            processes += started
+            surroundings[bus] = dict(env, DBUS_SESSION_BUS_ADDRESS=address)
+        variants = [(p, bus) for bus in surroundings for p in programs]
+        print(f"Starting each program {args.runs} times (xvfb) ...", flush=True)
+        times, peaks = interleaved_starts(variants, args.runs,
+                                          lambda v: (programs[v[0]], surroundings[v[1]]))
+    finally:
+        end_processes(processes)
+    t = {v: statistics.median(times[v]) for v in variants}
+    m = {v: statistics.median(peaks[v]) for v in variants}
+    if args.details:
+        print()
+        for v in variants:
+            print(f"  {v[0]:>6} with {v[1]:>7} bus: start-up median {t[v] * 1e3:7.2f} ms "
+                  f"(min {min(times[v]) * 1e3:7.2f}), peak {m[v] / 1048576:7.1f} MiB")
+    rows = []
+    for bus, words in (("session", "session bus"), ("at-spi", "AT-SPI bus, no reader")):
+        for name in builds:
+            suffix = "" if name == "now" else " (before)"
+            rows += [
+                (f"start-up, 3 tips / bare window, {words}{suffix}",
+                 per_round(times, lambda x: x[(name, bus)] / x[("bare", bus)]), "<= 0.92"),
+                (f"peak memory, 3 tips / bare window, {words}{suffix}",
+                 m[(name, bus)] / m[("bare", bus)], "<= 1.02"),
+            ]
+        if "before" in builds:
+            rows.append((f"start-up, 3 tips, now / before, {words}",
+                         per_round(times, lambda x: x[("now", bus)] / x[("before", bus)]),
+                         "(info)"))
+    return rows
+
+
+def interleaved_starts(variants, runs, program_of):
+    """Starts each variant's program (program_of(variant) gives it and its
+    environment) once a round, the variants in a shuffled order each round, so
+    that a slow spell of the machine falls on every variant alike; the first
+    round only warms the caches. Returns each variant's times in seconds and
+    peaks in bytes, one a round."""
+    times = {v: [] for v in variants}
+    peaks = {v: [] for v in variants}
+    order_rng = random.Random(1)
+    for round_no in range(runs + 1):
+        order = variants[:]
+        order_rng.shuffle(order)
+        for v in order:
+            exe, env = program_of(v)
+            seconds, _ = start_once(exe, env)
+            peak = peak_by_time(exe, env)
+            if round_no:
+                times[v].append(seconds)
+                peaks[v].append(peak * 1024)
+    return times, peaks
+
+
 def start_once(exe, env):
     """Starts EXE, waits for it to end; returns (seconds, peak RSS in KiB)."""
     begin = time.perf_counter()
@@ -234,6 +353,11 @@ def main():
                         help="also print the medians the ratios are made of")
     parser.add_argument("--long-only", action="store_true",
                         help="only the long and odd tips against the 3-tip start")
+    parser.add_argument("--buses", action="store_true",
+                        help="only the 3-tip start against the bare window under Xvfb, with a "
+                             "session bus and with the AT-SPI bus")
+    parser.add_argument("--before", metavar="BENCH_STARTUP",
+                        help="with --buses: an earlier build's bench_startup to compare with")
     args = parser.parse_args()
 
     ensure_time()
@@ -242,6 +366,7 @@ def main():
 
     work = tempfile.mkdtemp(prefix="suggerimento-bench-")
     xvfb = None
+    processes = []
     try:
         env = dict(os.environ)
         env["HOME"] = os.path.join(work, "home")
@@ -249,6 +374,19 @@ def main():
         env["XDG_RUNTIME_DIR"] = os.path.join(work, "runtime")
         os.makedirs(env["XDG_CONFIG_HOME"])
         os.makedirs(env["XDG_RUNTIME_DIR"], mode=0o700)
+        if args.buses:
+            xvfb, env["DISPLAY"] = start_xvfb()
+            env.pop("QT_QPA_PLATFORM", None)
+            env.pop("WAYLAND_DISPLAY", None)
+            rows = bus_rows(args, bench, work, env)
+            print()
+            print(f"Machine: {machine()}")
+            print(f"Platform: xvfb; medians of {args.runs} starts each")
+            print_rows(rows)
+            return
+        # A session bus, as every desktop has: without one, libdbus would
+        # start a bus of its own for each start that asks for one.
+        processes, env["DBUS_SESSION_BUS_ADDRESS"] = start_session_bus(work, "session", False)
         if args.platform == "xvfb":
             xvfb, env["DISPLAY"] = start_xvfb()
             env.pop("QT_QPA_PLATFORM", None)
@@ -288,22 +426,8 @@ def main():
         if args.long_only:
             variants = ["bare", 3] + list(ODD_TIPS)
 
-        # Starts interleaved in a shuffled order each round, so that a slow
-        # spell of the machine falls on every variant alike. The first round
-        # only warms the caches.
         print(f"Starting each program {args.runs} times ({args.platform}) ...", flush=True)
-        times = {v: [] for v in variants}
-        peaks = {v: [] for v in variants}
-        order_rng = random.Random(1)
-        for round_no in range(args.runs + 1):
-            order = variants[:]
-            order_rng.shuffle(order)
-            for v in order:
-                seconds, _ = start_once(programs[v], env)
-                peak = peak_by_time(programs[v], env)
-                if round_no:
-                    times[v].append(seconds)
-                    peaks[v].append(peak * 1024)
+        times, peaks = interleaved_starts(variants, args.runs, lambda v: (programs[v], env))
         t = {v: statistics.median(times[v]) for v in variants}
         m = {v: statistics.median(peaks[v]) for v in variants}
 
@@ -323,6 +447,7 @@ def main():
             print("Timing the tips reader ...", flush=True)
             reader = google_benchmark(os.path.join(bench, "bench_tipstext"), tips_dir, env)
     finally:
+        end_processes(processes)
         if xvfb:
             xvfb.send_signal(signal.SIGTERM)
             xvfb.wait()
@@ -401,6 +526,10 @@ def main():
         for v in variants:
             print(f"  {v!s:>8}: start-up median {t[v] * 1e3:7.2f} ms "
                   f"(min {min(times[v]) * 1e3:7.2f}), peak {m[v] / 1048576:7.1f} MiB")
+    print_rows(rows)
+
+
+def print_rows(rows):
     print()
     width = max(len(r[0]) for r in rows)
     print(f"| {'ratio':<{width}} |  value | target  |")

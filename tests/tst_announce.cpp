@@ -7,6 +7,7 @@
 
 #include "fixtures.h"
 #include "window/frmtip.h"
+#include "window/tipaccessible.h"
 #include "window/tipannouncer.h"
 #include "window/tipview.h"
 
@@ -84,6 +85,8 @@ private:
 void TestAnnounce::initTestCase()
 {
     QVERIFY(m_dir.isValid());
+    // As the program's start-up does.
+    InstallTipViewAccessibility();
     if (Listening())
         QTRY_VERIFY_WITH_TIMEOUT(QAccessible::isActive(), 20000);
     else

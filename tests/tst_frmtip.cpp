@@ -8,6 +8,7 @@
 #include "window/controls.h"
 #include "window/frmtip.h"
 #include "window/startup.h"
+#include "window/tipaccessible.h"
 #include "window/tipview.h"
 
 #include <QAccessible>
@@ -103,6 +104,8 @@ void TestFrmTip::initTestCase()
 {
     // The design's geometry below is that of the font it was drawn for.
     QVERIFY2(UseDesignFont(), "DejaVu Sans is not installed");
+    // As the program's start-up does.
+    InstallTipViewAccessibility();
 }
 
 void TestFrmTip::init()

@@ -9,6 +9,7 @@
 #include "onelayout.h"
 #include "sampletext.h"
 #include "window/frmtip.h"
+#include "window/tipaccessible.h"
 #include "window/tipview.h"
 
 #include <QAccessible>
@@ -30,6 +31,7 @@ class TestTipView : public QObject
     Q_OBJECT
 
 private slots:
+    void initTestCase();
     void init();
     void cleanup();
 
@@ -114,6 +116,12 @@ std::vector<qsizetype> ModelLineStarts(TipView *view)
 }
 
 } // namespace
+
+void TestTipView::initTestCase()
+{
+    // As the program's start-up does.
+    InstallTipViewAccessibility();
+}
 
 void TestTipView::init()
 {

@@ -3,8 +3,11 @@
 
 #include "buildfacts.h"
 #include "commandline.h"
+#include "fontsahead.h"
 #include "frmtip.h"
 #include "platform/display.h"
+#include "screenreaderbus.h"
+#include "tipaccessible.h"
 
 #include <QApplication>
 #include <QTranslator>
@@ -18,19 +21,28 @@ int RunSuggerimento(int argc, char *argv[])
     static char programName[] = SUGGERIMENTO_PROGRAM;
     char *qtArgv[] = {argc > 0 && argv[0] ? argv[0] : programName, nullptr};
     int qtArgc = 1;
+    // Asked while Qt starts; answered before the window's first widget
+    // would start the bridge to screen readers.
+    ScreenReaderBuses buses;
+    FontsAhead fonts;
     platform::GraphicalStartGuard guard(
         QStringLiteral("Impossibile aprire la finestra \"Suggerimento del giorno\""));
     QApplication app(qtArgc, qtArgv);
     guard.End();
-    return RunTipWindow();
+    fonts.ApplicationMade();
+    buses.Settle();
+    return RunTipWindow(&fonts);
 }
 
-int RunTipWindow()
+int RunTipWindow(FontsAhead *fonts)
 {
     // Begun before anything else, the tips file is read while Qt's texts
     // are loaded and the window is built.
     auto tipsAhead = std::make_unique<tips::TipsFileAhead>(frmTip::TipsFilePath());
     UseItalianQtTexts();
+    InstallTipViewAccessibility();
+    if (fonts)
+        fonts->Wait();
     frmTip form;
     form.SetTipsAhead(std::move(tipsAhead));
     if (!form.Open())

@@ -8,9 +8,12 @@
 // a line that says so. Returns the exit status.
 int RunSuggerimento(int argc, char *argv[]);
 
+class FontsAhead;
+
 // The same, inside an existing QApplication: loads and shows the tip window
-// and serves its events until it is closed.
-int RunTipWindow();
+// and serves its events until it is closed. Fonts found ahead, if given,
+// are waited for before the window is made.
+int RunTipWindow(FontsAhead *fonts = nullptr);
 
 // Makes the texts that Qt draws itself (a scroll bar's menu, ...) Italian,
 // whatever the locale, from the catalogue compiled into the program. Once

@@ -8,6 +8,6 @@
 //
 // A new tip is announced as a notification (tipannouncer.h).
 //
-// Installs the interfaces' factory; the first view calls it, and later
-// calls do nothing.
+// Installs the interfaces' factory, once, at start-up before the first view
+// is made; later calls do nothing.
 void InstallTipViewAccessibility();

@@ -1,8 +1,6 @@
 // SPDX-License-Identifier: MIT
 #include "tipannouncer.h"
 
-#include "tipaccessible.h"
-
 #include <QAccessible>
 
 QString AnnouncementOf(const QString &sTip)
@@ -30,10 +28,7 @@ QString AnnouncementOf(const QString &sTip)
     return sTip.left(cut) + QChar(0x2026);
 }
 
-TipAnnouncement::TipAnnouncement()
-{
-    InstallTipViewAccessibility();
-}
+TipAnnouncement::TipAnnouncement() = default;
 
 TipAnnouncer::TipAnnouncer() = default;
 TipAnnouncer::~TipAnnouncer() = default;

@@ -1,8 +1,6 @@
 // SPDX-License-Identifier: MIT
 #include "tipview.h"
 
-#include "tipaccessible.h"
-
 #include <QAccessible>
 #include <QAction>
 #include <QApplication>
@@ -28,8 +26,6 @@ TipView::TipView(QWidget *parent)
     , m_pageDown(new QAction(this))
     , m_pageUp(new QAction(this))
 {
-    InstallTipViewAccessibility();
-
     // A label never takes the focus, not even from a click: Enter then still
     // clicks the button that had it.
     setFocusPolicy(Qt::NoFocus);

@@ -1,0 +1,76 @@
+// SPDX-License-Identifier: MIT
+#include "screenreaderbus.h"
+
+#include <QByteArray>
+
+#include <cstdio>
+#include <string>
+
+#if defined(Q_OS_UNIX) && !defined(Q_OS_DARWIN)
+#define SUGGERIMENTO_AT_SPI 1
+#endif
+
+#ifdef SUGGERIMENTO_AT_SPI
+namespace {
+
+using platform::BusAnswer;
+
+// Whether the buses the bridge connects to would keep it waiting.
+bool BusesHold(const std::string &sSessionAddress, std::chrono::steady_clock::time_point deadline)
+{
+    if (sSessionAddress.empty())
+        return false;
+    // What the bridge asks the session bus for: the accessibility bus's
+    // address, from the service that runs it. A service that is there and
+    // never replies holds the bridge as a silent bus would.
+    const platform::BusStringCall getAddress{"org.a11y.Bus", "/org/a11y/bus", "org.a11y.Bus",
+                                             "GetAddress"};
+    const platform::BusProbeResult session
+        = platform::ProbeBus(sSessionAddress, deadline, &getAddress);
+    if (session.answer == BusAnswer::Silent)
+        return true;
+    if (session.answer != BusAnswer::Answered || !session.sReply || session.sReply->empty())
+        return false;
+    return platform::ProbeBus(*session.sReply, deadline).answer == BusAnswer::Silent;
+}
+
+} // namespace
+#endif
+
+ScreenReaderBuses::ScreenReaderBuses()
+{
+#ifdef SUGGERIMENTO_AT_SPI
+    // With no address in the environment libdbus takes the user's socket in
+    // XDG_RUNTIME_DIR; named here, before any thread reads the environment,
+    // it is the one asked, and the one replaced if it holds.
+    const std::string sAddress = platform::SessionBusAddress();
+    if (!sAddress.empty() && !qEnvironmentVariableIsSet("DBUS_SESSION_BUS_ADDRESS"))
+        qputenv("DBUS_SESSION_BUS_ADDRESS", QByteArray(sAddress.c_str()));
+    const auto deadline = std::chrono::steady_clock::now() + kPatience;
+    m_bHolds = std::async(std::launch::async,
+                          [sAddress, deadline] { return BusesHold(sAddress, deadline); });
+#endif
+}
+
+ScreenReaderBuses::~ScreenReaderBuses()
+{
+    if (m_bHolds.valid())
+        m_bHolds.wait();
+}
+
+bool ScreenReaderBuses::Settle()
+{
+    if (!m_bHolds.valid() || !m_bHolds.get())
+        return false;
+    // An address of no known kind: libdbus refuses it at once, and the
+    // bridge, finding no session bus, stays off. A bus was asked only when
+    // the variable was set, by the user or by the constructor, so this
+    // replaces a value in place: a thread that reads the environment
+    // meanwhile (fontconfig's, setting up the fonts) finds the old value or
+    // the new one, never an environment being moved.
+    qputenv("DBUS_SESSION_BUS_ADDRESS", QByteArrayLiteral("disabled:"));
+    std::fputs("suggerimento: il bus D-Bus di sessione o quello dell'accessibilità non risponde; "
+               "per questa volta la finestra si apre senza i lettori di schermo.\n",
+               stderr);
+    return true;
+}

@@ -1,0 +1,39 @@
+// SPDX-License-Identifier: MIT
+#pragma once
+
+#include "platform/busprobe.h"
+
+#include <future>
+
+// Qt's bridge to screen readers connects, on the main thread and without a
+// time limit, to the session bus and then to the accessibility bus that the
+// session bus names. A bus that accepts a connection and never answers (a
+// stopped daemon, a socket that something else now holds, a server that
+// authenticates and then says nothing) would keep the window from ever
+// showing. Both buses are asked first, on a thread of their own while Qt
+// starts, each wait bounded; where one would hold the window, the bridge is
+// kept away from them for this run, and screen readers go without the
+// window rather than everyone.
+class ScreenReaderBuses
+{
+public:
+    // How long the buses have to answer, counted from the start.
+    static constexpr std::chrono::milliseconds kPatience{1000};
+
+    // Starts asking. Call it before any other thread of the program starts:
+    // it may name the session bus in the environment as libdbus finds it.
+    ScreenReaderBuses();
+    // Waits for the asking to end, which it does by its deadline.
+    ~ScreenReaderBuses();
+
+    ScreenReaderBuses(const ScreenReaderBuses &) = delete;
+    ScreenReaderBuses &operator=(const ScreenReaderBuses &) = delete;
+
+    // Waits for the answers and, when a bus would hold the window, keeps
+    // Qt's bridge off both; before the first window or widget is made.
+    // Returns whether it did.
+    bool Settle();
+
+private:
+    std::future<bool> m_bHolds;
+};
