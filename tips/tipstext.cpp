@@ -294,28 +294,36 @@ QString DecodeCheckedUtf8(const char *data, qsizetype size)
     return text;
 }
 
-// Bytes not known to be valid, possible under a byte-order mark (a file
-// without one is UTF-8 only when all of it is valid), are decoded by Qt,
-// which replaces what is not UTF-8. QString::fromUtf8 would also drop a
-// byte-order mark that starts its input; here that would be U+FEFF at the
-// start of a line, which is text.
+// UTF-8 under a byte-order mark that is not valid is decoded by Qt, which
+// replaces what is not UTF-8, a sequence cut short by the line's end too,
+// since the decoder keeps no state for a next call. QString::fromUtf8 would
+// also drop a byte-order mark that starts its input; here that would be
+// U+FEFF at the start of a line, which is text.
 QString DecodeUtf8Replacing(const char *data, qsizetype size)
 {
-    QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::ConvertInitialBom);
+    QStringDecoder decoder(QStringDecoder::Utf8,
+                           QStringDecoder::Flag::ConvertInitialBom
+                               | QStringDecoder::Flag::Stateless);
     QString text(size, Qt::Uninitialized);
     QChar *const out = text.data();
     text.truncate(decoder.appendToBuffer(out, QByteArrayView(data, size)) - out);
     return text;
 }
 
-// Decoding UTF-8 is slow next to memory as well, so a line of a megabyte
-// or more is decoded in pieces cut where a sequence starts, each straight
-// into its place; pieces not known to be valid are checked first, and when
-// one is not, Qt's decoder takes the whole line on one thread.
-QString DecodeUtf8(const char *data, qsizetype size, bool bKnownValid)
+using Fallback = QString (*)(const char *data, qsizetype size);
+
+// A line as UTF-8 when it is valid, else as fallback decodes it. Decoding
+// UTF-8 is slow next to memory as well, so a line of a megabyte or more is
+// checked and decoded in pieces cut where a sequence starts, each straight
+// into its place; when one piece is not valid, fallback takes the whole line
+// on one thread.
+QString DecodeUtf8(const char *data, qsizetype size, bool bKnownValid, Fallback fallback)
 {
-    if (size < kMinPiece)
-        return bKnownValid ? DecodeCheckedUtf8(data, size) : DecodeUtf8Replacing(data, size);
+    if (size < kMinPiece) {
+        if (bKnownValid || QByteArrayView(data, size).isValidUtf8())
+            return DecodeCheckedUtf8(data, size);
+        return fallback(data, size);
+    }
 
     const std::vector<qsizetype> bounds = PieceBounds(data, 0, size);
     const int pieces = int(bounds.size()) - 1;
@@ -331,7 +339,7 @@ QString DecodeUtf8(const char *data, qsizetype size, bool bKnownValid)
         units[size_t(k) + 1] = Utf16Units(piece.data(), piece.size());
     });
     if (!AllTrue(valid))
-        return DecodeUtf8Replacing(data, size);
+        return fallback(data, size);
     for (int k = 0; k < pieces; ++k)
         units[size_t(k) + 1] += units[size_t(k)];
     QString text(units[size_t(pieces)], Qt::Uninitialized);
@@ -436,9 +444,9 @@ TipsText TipsText::FromBytes(QByteArray bytes, qsizetype maxLines)
         IndexUtf16(data, text.m_start, size, text.m_encoding == Encoding::Utf16LE, maxLines,
                    text.m_ends);
     } else {
-        // Without a mark or the look of UTF-16, the whole file decides
-        // between UTF-8 and Windows-1252, checked in the same pass that
-        // indexes its lines.
+        // Without a mark or the look of UTF-16, the whole file is checked
+        // in the same pass that indexes its lines: when all of it is UTF-8,
+        // no line needs checking again.
         const bool bUtf8 = IndexBytes(data, text.m_start, size, !bKnown, maxLines, text.m_ends);
         if (!bKnown)
             text.m_encoding = bUtf8 ? Encoding::Utf8 : Encoding::Windows1252;
@@ -472,10 +480,13 @@ QString TipsText::line(qsizetype i) const
     switch (m_encoding) {
     case Encoding::Utf8:
         // Without a byte-order mark the file is UTF-8 only when all of it
-        // was found valid.
-        return DecodeUtf8(data, length, m_start == 0);
+        // was found valid; under one, what is not valid is replaced.
+        return DecodeUtf8(data, length, m_start == 0, DecodeUtf8Replacing);
     case Encoding::Windows1252:
-        return DecodeCp1252(data, length);
+        // A line cannot end inside a UTF-8 sequence, so each line is valid
+        // or not by itself, and the valid ones of a file that is not were
+        // most likely written as UTF-8: joined from two files, or pasted in.
+        return DecodeUtf8(data, length, false, DecodeCp1252);
     case Encoding::Utf16LE:
         return DecodeUtf16(data, length, true);
     case Encoding::Utf16BE:
