@@ -4,6 +4,7 @@
 #include "platform/files.h"
 #include "platform/random.h"
 #include "platform/unhandlederror.h"
+#include "platform/unicode.h"
 #include "tips/linescan.h"
 #include "tips/tipindex.h"
 #include "tips/tiplist.h"
@@ -43,6 +44,8 @@ private slots:
     void longLineDecodesWhole();
     void sampleTipsFileInEveryEncoding_data();
     void sampleTipsFileInEveryEncoding();
+    void utf8Sequences_data();
+    void utf8Sequences();
     void lineEndScans_data();
     void lineEndScans();
     void tooManyLinesIsReportedInItalian_data();
@@ -492,6 +495,51 @@ void TestTipsText::sampleTipsFileInEveryEncoding()
 // before `from` included. The cases reach each scan's blocks of eight and
 // sixteen bytes at every offset, its counters past 255 blocks, and bytes a
 // borrow could mistake for CR or LF.
+// The one rule of strict UTF-8 that the reader and file names share: a
+// sequence at a time (for names that are not all UTF-8) and a whole text at
+// once agree on every edge of it, and valid text decodes as Qt decodes it.
+void TestTipsText::utf8Sequences_data()
+{
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<int>("length"); // of the sequence at the start, 0 for none
+
+    QTest::newRow("ASCII") << QByteArray("a") << 1;
+    QTest::newRow("NUL") << QByteArray(1, '\0') << 1;
+    QTest::newRow("two bytes, the lowest") << QByteArray("\xC2\x80") << 2;
+    QTest::newRow("two bytes, overlong") << QByteArray("\xC1\xBF") << 0;
+    QTest::newRow("three bytes, the lowest") << QByteArray("\xE0\xA0\x80") << 3;
+    QTest::newRow("three bytes, overlong") << QByteArray("\xE0\x9F\xBF") << 0;
+    QTest::newRow("the last before the surrogates") << QByteArray("\xED\x9F\xBF") << 3;
+    QTest::newRow("a surrogate") << QByteArray("\xED\xA0\x80") << 0;
+    QTest::newRow("the first after the surrogates") << QByteArray("\xEE\x80\x80") << 3;
+    QTest::newRow("four bytes, the lowest") << QByteArray("\xF0\x90\x80\x80") << 4;
+    QTest::newRow("four bytes, overlong") << QByteArray("\xF0\x8F\xBF\xBF") << 0;
+    QTest::newRow("U+10FFFF") << QByteArray("\xF4\x8F\xBF\xBF") << 4;
+    QTest::newRow("past U+10FFFF") << QByteArray("\xF4\x90\x80\x80") << 0;
+    QTest::newRow("a lead that is never valid") << QByteArray("\xF5\x80\x80\x80") << 0;
+    QTest::newRow("a continuation byte alone") << QByteArray("\x80") << 0;
+    QTest::newRow("cut short") << QByteArray("\xE2\x82") << 0;
+    QTest::newRow("a continuation missing") << QByteArray("\xE2\x82"
+                                                          "a")
+                                            << 0;
+}
+
+void TestTipsText::utf8Sequences()
+{
+    QFETCH(QByteArray, bytes);
+    QFETCH(int, length);
+    namespace unicode = platform::unicode;
+    char32_t cp = 0;
+    QCOMPARE(unicode::Utf8SequenceAt(bytes.constData(), bytes.size(), 0, cp), length);
+    QCOMPARE(unicode::IsValidUtf8(bytes.constData(), bytes.size()), length == bytes.size());
+    if (length == bytes.size()) {
+        QCOMPARE(QString::fromUcs4(&cp, 1), QString::fromUtf8(bytes));
+        // In a run long enough for the decoder's blocks of ASCII as well.
+        const QByteArray run = QByteArray(50, 'x') + bytes + QByteArray(50, 'y');
+        QCOMPARE(unicode::DecodeValidUtf8(run.constData(), run.size()), QString::fromUtf8(run));
+    }
+}
+
 void TestTipsText::lineEndScans_data()
 {
     QTest::addColumn<QByteArray>("bytes");
