@@ -281,31 +281,29 @@ std::optional<Encoding> Utf16WithoutMark(const char *data, qsizetype size)
 void IndexUtf16(const char *data, qsizetype start, qsizetype size, bool bLittleEndian,
                 qsizetype maxLines, LineEnds &ends)
 {
-    const auto unitAt = [&](qsizetype i) {
-        return bLittleEndian ? qFromLittleEndian<quint16>(data + i)
-                             : qFromBigEndian<quint16>(data + i);
+    // Code unit k lies at start + 2k; a trailing odd byte is no unit.
+    const auto unitAt = [data, start, bLittleEndian](qsizetype k) -> char16_t {
+        return bLittleEndian ? qFromLittleEndian<quint16>(data + start + 2 * k)
+                             : qFromBigEndian<quint16>(data + start + 2 * k);
     };
-    qsizetype i = start;
-    qsizetype lineStart = start;
-    while (i + 1 < size) {
-        const quint16 unit = unitAt(i);
-        if (unit == '\n' || unit == '\r') {
-            if (ends.size() == size_t(maxLines))
-                throw TooManyLines(maxLines);
-            ends.push_back(i);
-            i += 2;
-            if (unit == '\r' && i + 1 < size && unitAt(i) == '\n')
-                i += 2;
-            lineStart = i;
-        } else {
-            i += 2;
-        }
-    }
-    if (lineStart < size) {
+    const qsizetype units = (size - start) / 2;
+    const auto add = [&](qsizetype end) {
         if (ends.size() == size_t(maxLines))
             throw TooManyLines(maxLines);
-        ends.push_back(size);
+        ends.push_back(end);
+    };
+    auto found = [&](qsizetype k) { add(start + 2 * k); };
+    linescan::Units<false>(unitAt, 0, units, found);
+    // A last line without a terminator is a line too.
+    qsizetype lineStart = start;
+    if (!ends.empty()) {
+        const qsizetype last = (ends.back() - start) / 2;
+        lineStart = start + 2 * (last + 1);
+        if (unitAt(last) == '\r' && last + 1 < units && unitAt(last + 1) == '\n')
+            lineStart += 2;
     }
+    if (lineStart < size)
+        add(size);
 }
 
 } // namespace

@@ -2,6 +2,7 @@
 #include "tiplines.h"
 
 #include "platform/parallel.h"
+#include "tips/linescan.h"
 
 #include <QFontMetricsF>
 #include <QTextLayout>
@@ -190,11 +191,13 @@ void TipLines::setText(const QString &sText)
         scan(0);
     else
         platform::RunPieces(pieces, scan);
+    const auto unitAt = [data](qsizetype i) { return data[i]; };
     qsizetype start = 0;
     for (const std::vector<qsizetype> &piece : ends) {
         for (qsizetype end : piece) {
-            if (end < start)
-                continue; // the LF of a CR LF
+            // CR LF, CR and LF as the tips file's lines end, and U+2029.
+            if (data[end] != u'\x2029' && !tips::linescan::EndsLine(unitAt, end))
+                continue;
             m_paragraphs.push_back({start, end});
             if (data[end] == u'\r' && end + 1 < size && data[end + 1] == u'\n')
                 ++end;
