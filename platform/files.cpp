@@ -33,7 +33,7 @@ namespace {
 // itself, or a folder above it), else nothing: the administrator must mend
 // the file, not the link. Where the whole way cannot be followed (a folder
 // on it that may not be searched), the file's own link is read.
-std::optional<QString> LinkTarget(const QString &sPath)
+std::optional<QString> FileBehindLinks(const QString &sPath)
 {
 #if defined(Q_OS_UNIX)
     const QString sAbsolute = QDir::cleanPath(QDir::current().absoluteFilePath(sPath));
@@ -62,7 +62,7 @@ std::optional<QString> LinkTarget(const QString &sPath)
 [[noreturn]] void ThrowFileError(const QString &sWhat, const QString &sPath, const QString &sReason)
 {
     QString sFile = QStringLiteral("\"%1\"").arg(QDir::toNativeSeparators(DisplayName(sPath)));
-    if (const std::optional<QString> sTarget = LinkTarget(sPath))
+    if (const std::optional<QString> sTarget = FileBehindLinks(sPath))
         sFile += QStringLiteral(", collegamento simbolico a \"%1\"")
                      .arg(QDir::toNativeSeparators(DisplayName(*sTarget)));
     throw UnhandledError(QStringLiteral("%1 il file %2: %3.").arg(sWhat, sFile, sReason));
