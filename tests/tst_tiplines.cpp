@@ -34,6 +34,8 @@ private slots:
     void runsWithoutWidthAreCut();
     void directionsHoldAcrossLines_data();
     void directionsHoldAcrossLines();
+    void directionsFarIntoAParagraph_data();
+    void directionsFarIntoAParagraph();
 };
 
 namespace {
@@ -403,6 +405,40 @@ void TestTipLines::directionsHoldAcrossLines()
         if (image(drawn.layout->lineAt(0)) != image(one->lineAt(int(i))))
             QFAIL(qPrintable(QStringLiteral("line %1 is drawn otherwise").arg(i)));
     }
+}
+
+// What a line far into a long paragraph opens again is what the paragraph
+// before it left open, however many characters and controls lie between.
+void TestTipLines::directionsFarIntoAParagraph_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("prefix"); // of the last line
+
+    const QString sWords = QStringLiteral("parole e ancora parole ");
+    QTest::newRow("an override, then 200,000 characters")
+        << QChar(0x202E) + sWords.repeated(9000) << QStringLiteral("\u202E");
+    QTest::newRow("5,000 embeddings opened and closed, one left open")
+        << QStringLiteral("\u202Ba\u202C").repeated(5000) + QChar(0x202A) + sWords.repeated(9000)
+        << QStringLiteral("\u202A");
+    // 125 levels deep, 2,875 past them; of the 2,990 closings, 2,875 match
+    // those and 115 close levels, which leaves 10.
+    QTest::newRow("3,000 embeddings, 2,990 closed")
+        << QStringLiteral("x\u202Bx\u202Ax").repeated(1500)
+            + QStringLiteral("x\u202Cx").repeated(2990) + sWords.repeated(9000)
+        << QStringLiteral("\u202B\u202A").repeated(5);
+    QTest::newRow("isolates closed, in a later paragraph") << QChar(0x2067) + sWords.repeated(4000)
+            + QStringLiteral("\r\n\u2066") + sWords.repeated(4000) + QChar(0x2069)
+            + sWords.repeated(4000) << QString();
+}
+
+void TestTipLines::directionsFarIntoAParagraph()
+{
+    QFETCH(QString, text);
+    QFETCH(QString, prefix);
+    const TipLines lines = LinesOf(text);
+    const TipLines::LineLayout last
+        = lines.layoutOf(lines.lineAt(lines.lineStartAtOrBefore(text.size() - 1)));
+    QCOMPARE(last.layout->text().left(last.prefix), prefix);
 }
 
 QTEST_MAIN(TestTipLines)

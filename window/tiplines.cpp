@@ -97,7 +97,9 @@ qsizetype NextMark(const char16_t *data, qsizetype from, qsizetype size)
 // The bidirectional algorithm's deepest embedding level.
 constexpr int kMaxDepth = 125;
 // The directional state is kept before every this many controls.
-constexpr qsizetype kCheckpointEvery = 256;
+constexpr qsizetype kCheckpointEvery = 1024;
+// ... and at least every this many characters.
+constexpr qsizetype kCheckpointReach = qsizetype(1) << 16;
 // A first-strong isolate takes its direction from the first strong
 // character within this reach, as the paragraph does.
 constexpr qsizetype kIsolateReach = qsizetype(1) << 12;
@@ -180,12 +182,16 @@ void TipLines::setText(const QString &sText)
     // of megabytes is read at the speed of memory, not of one core.
     const int pieces = int(std::clamp<qsizetype>(size / kScanPiece, 1, 16));
     std::vector<std::vector<qsizetype>> ends(static_cast<size_t>(pieces));
-    std::vector<std::vector<qsizetype>> controls(static_cast<size_t>(pieces));
+    std::vector<char> controls(static_cast<size_t>(pieces), 0);
     const auto scan = [&](int k) {
         const qsizetype to = k + 1 == pieces ? size : size / pieces * (k + 1);
         for (qsizetype at = NextMark(data, size / pieces * k, to); at < to;
-             at = NextMark(data, at + 1, to))
-            (IsParagraphEnd(data[at]) ? ends : controls)[size_t(k)].push_back(at);
+             at = NextMark(data, at + 1, to)) {
+            if (IsParagraphEnd(data[at]))
+                ends[size_t(k)].push_back(at);
+            else
+                controls[size_t(k)] = 1;
+        }
     };
     if (pieces == 1)
         scan(0);
@@ -206,9 +212,7 @@ void TipLines::setText(const QString &sText)
     }
     m_paragraphs.push_back({start, size});
     m_direction.assign(m_paragraphs.size(), -1);
-    m_controls.clear();
-    for (const std::vector<qsizetype> &piece : controls)
-        m_controls.insert(m_controls.end(), piece.begin(), piece.end());
+    m_hasControls = std::any_of(controls.begin(), controls.end(), [](char b) { return b != 0; });
     m_checkpoints.clear();
 }
 
@@ -571,44 +575,59 @@ void TipLines::Step(DirectionalState &state, qsizetype iAt, qsizetype iEnd) cons
     }
 }
 
+void TipLines::MakeCheckpoints() const
+{
+    // Once for the whole text: every paragraph's controls from its start,
+    // the state kept at every multiple of kCheckpointReach and before every
+    // kCheckpointEvery-th control.
+    const char16_t *data = reinterpret_cast<const char16_t *>(m_text.constData());
+    const qsizetype size = m_text.size();
+    qsizetype paragraph = 0;
+    DirectionalState state = ParagraphState(0);
+    qsizetype nextReach = 0;
+    qsizetype controls = 0;
+    const auto keepUpTo = [&](qsizetype at) {
+        for (; nextReach <= at && nextReach < size; nextReach += kCheckpointReach)
+            m_checkpoints.push_back({nextReach, paragraph, state});
+    };
+    for (qsizetype at = NextMark(data, 0, size); at < size; at = NextMark(data, at + 1, size)) {
+        keepUpTo(at);
+        if (IsParagraphEnd(data[at])) {
+            // The paragraph of the character after: for the CR of a CR LF,
+            // still this one, whose terminator the LF ends.
+            paragraph = paragraphOf(at + 1);
+            state = ParagraphState(paragraph);
+            continue;
+        }
+        if (++controls % kCheckpointEvery == 0 && m_checkpoints.back().at != at)
+            m_checkpoints.push_back({at, paragraph, state});
+        Step(state, at, m_paragraphs[size_t(paragraph)].end);
+    }
+    keepUpTo(size);
+}
+
 QString TipLines::DirectionalPrefix(qsizetype iOffset, qsizetype iLength) const
 {
     const qsizetype paragraph = paragraphOf(iOffset);
     const Paragraph &p = m_paragraphs[size_t(paragraph)];
-    const auto begin = m_controls.begin();
-    const qsizetype first = std::lower_bound(begin, m_controls.end(), p.start) - begin;
-    const qsizetype last = std::lower_bound(begin + first, m_controls.end(), iOffset) - begin;
-    if (first == last)
+    if (!m_hasControls || iOffset <= p.start)
         return QString();
+    if (m_checkpoints.empty())
+        MakeCheckpoints();
 
-    DirectionalState state;
-    qsizetype from = first;
-    if (last - first <= kCheckpointEvery) {
-        state = ParagraphState(paragraph);
-    } else {
-        if (m_checkpoints.empty()) {
-            // Once for the whole text: each paragraph's controls from its
-            // start, the state kept before every kCheckpointEvery-th.
-            qsizetype current = -1;
-            DirectionalState walk;
-            for (qsizetype j = 0; j < qsizetype(m_controls.size()); ++j) {
-                const qsizetype at = m_controls[size_t(j)];
-                if (current < 0 || at >= m_paragraphs[size_t(current)].end) {
-                    current = paragraphOf(at);
-                    walk = ParagraphState(current);
-                }
-                if (j % kCheckpointEvery == 0)
-                    m_checkpoints.push_back(walk);
-                Step(walk, at, m_paragraphs[size_t(current)].end);
-            }
-        }
-        // More than kCheckpointEvery controls lie before iOffset in its
-        // paragraph, so the checkpoint before the last one is in it too.
-        from = last / kCheckpointEvery * kCheckpointEvery;
-        state = m_checkpoints[size_t(from / kCheckpointEvery)];
-    }
-    for (qsizetype j = from; j < last; ++j)
-        Step(state, m_controls[size_t(j)], p.end);
+    // From the last point kept before iOffset, or from the paragraph's start
+    // when that lies after it: at most kCheckpointReach characters and
+    // kCheckpointEvery controls to walk.
+    const auto after = std::upper_bound(
+        m_checkpoints.begin(), m_checkpoints.end(), iOffset,
+        [](qsizetype offset, const Checkpoint &checkpoint) { return offset < checkpoint.at; });
+    const Checkpoint &kept = *(after - 1);
+    const bool bKept = kept.paragraph == paragraph;
+    DirectionalState state = bKept ? kept.state : ParagraphState(paragraph);
+    const char16_t *data = reinterpret_cast<const char16_t *>(m_text.constData());
+    for (qsizetype at = NextMark(data, bKept ? kept.at : p.start, iOffset); at < iOffset;
+         at = NextMark(data, at + 1, iOffset))
+        Step(state, at, p.end);
 
     // The openings in force, then as many past the deepest level as the
     // line could close: from a level of 124 or more, where those lie, an

@@ -117,8 +117,8 @@ private:
     QString m_text;
     std::vector<Paragraph> m_paragraphs;
     mutable std::vector<signed char> m_direction; // per paragraph: -1 unknown, 0 LTR, 1 RTL
-    // Where the explicit directional formatting characters are, in order.
-    std::vector<qsizetype> m_controls;
+    // Whether the text holds any explicit directional formatting character.
+    bool m_hasControls = false;
     // What the embeddings, overrides and isolates have open at a point of a
     // paragraph, as Unicode's bidirectional algorithm keeps it: a stack of
     // the openings in force, each with its level, and the counts of those
@@ -135,9 +135,17 @@ private:
         qsizetype overflowEmbeddings = 0;
         qsizetype validIsolates = 0;
     };
-    // The state before every kCheckpointEvery-th control, made when first
+    // The state at points of the text no more than kCheckpointReach
+    // characters and kCheckpointEvery controls apart, made when first
     // needed, so that the state anywhere costs a bounded number of steps.
-    mutable std::vector<DirectionalState> m_checkpoints;
+    struct Checkpoint
+    {
+        qsizetype at;
+        qsizetype paragraph;
+        DirectionalState state; // before the character at `at`
+    };
+    mutable std::vector<Checkpoint> m_checkpoints;
+    void MakeCheckpoints() const;
     QFont m_font;
     QPaintDevice *m_device = nullptr;
     qreal m_width = 0;
