@@ -68,7 +68,8 @@ inline constexpr qsizetype kUtf16SampleUnits = 4096;
 // of them with a zero high byte and a non-zero low byte in one byte order,
 // fewer than one in eight in the other); otherwise each line is read as
 // UTF-8 when it is valid UTF-8, and as Windows-1252 when it is not, as new
-// and old Notepad files are, and files put together from both. CR LF, LF
+// and old Notepad files are, and files put together from both. Under a
+// UTF-8 byte-order mark, what is not valid UTF-8 becomes U+FFFD. CR LF, LF
 // and a lone CR each end a line; a terminator at the very end of the file
 // starts no further line. Nothing else is changed. More than kMaxLines lines
 // are an UnhandledError.
