@@ -12,6 +12,8 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdlib>
+#include <optional>
 #include <vector>
 
 #if defined(Q_OS_LINUX)
@@ -27,10 +29,43 @@ namespace platform {
 
 namespace {
 
+// The file that sPath leads to when a symbolic link lies on the way (the file
+// itself, or a folder above it), else nothing: the administrator must mend
+// the file, not the link. Where the whole way cannot be followed (a folder
+// on it that may not be searched), the file's own link is read.
+std::optional<QString> FileBehindLinks(const QString &sPath)
+{
+#if defined(Q_OS_UNIX)
+    const QString sAbsolute = QDir::cleanPath(QDir::current().absoluteFilePath(sPath));
+    if (char *resolved = ::realpath(ToNativeName(sPath).constData(), nullptr)) {
+        const QString sTarget = FromNativeName(QByteArray(resolved));
+        ::free(resolved);
+        if (sTarget == sAbsolute)
+            return std::nullopt;
+        return sTarget;
+    }
+    QByteArray target(4096, Qt::Uninitialized);
+    const ssize_t got
+        = ::readlink(ToNativeName(sPath).constData(), target.data(), size_t(target.size()));
+    if (got <= 0 || got >= target.size())
+        return std::nullopt;
+    target.resize(got);
+    return QDir::cleanPath(QFileInfo(sAbsolute).dir().absoluteFilePath(FromNativeName(target)));
+#else
+    const QFileInfo info(sPath);
+    if (!info.isSymLink())
+        return std::nullopt;
+    return info.symLinkTarget();
+#endif
+}
+
 [[noreturn]] void ThrowFileError(const QString &sWhat, const QString &sPath, const QString &sReason)
 {
-    throw UnhandledError(QStringLiteral("%1 il file \"%2\": %3.")
-                             .arg(sWhat, QDir::toNativeSeparators(DisplayName(sPath)), sReason));
+    QString sFile = QStringLiteral("\"%1\"").arg(QDir::toNativeSeparators(DisplayName(sPath)));
+    if (const std::optional<QString> sTarget = FileBehindLinks(sPath))
+        sFile += QStringLiteral(", collegamento simbolico a \"%1\"")
+                     .arg(QDir::toNativeSeparators(DisplayName(*sTarget)));
+    throw UnhandledError(QStringLiteral("%1 il file %2: %3.").arg(sWhat, sFile, sReason));
 }
 
 // Opens sPath for reading. On Unix the path's own bytes reach the system

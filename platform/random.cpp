@@ -14,9 +14,9 @@ void Random::SeedFromClock()
     m_engine.seed(seed);
 }
 
-float Random::NextSingle()
+double Random::NextDouble()
 {
-    return SingleFromBits(static_cast<quint32>(m_engine()));
+    return DoubleFromBits(static_cast<quint64>(m_engine()));
 }
 
 } // namespace platform

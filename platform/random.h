@@ -8,23 +8,26 @@
 namespace platform {
 
 // The program's pseudo-random generator: seeded once from the clock, it
-// yields single-precision numbers uniform in [0, 1).
+// yields double-precision numbers uniform in [0, 1).
 class Random
 {
 public:
     void SeedFromClock();
-    float NextSingle();
+    double NextDouble();
 
-    // Turns 32 random bits into a float in [0, 1): the top 24 bits, scaled
-    // exactly, so the result is never 1.0 (std::uniform_real_distribution<float>
-    // and std::generate_canonical can round up to 1.0).
-    static constexpr float SingleFromBits(quint32 bits)
+    // Turns 64 random bits into a double in [0, 1): the top 52 bits, scaled
+    // exactly, so the result is never 1.0 (std::uniform_real_distribution
+    // and std::generate_canonical can round up to 1.0). Fifty-two bits tell
+    // apart all of the 2^31 - 1 positions a tip list can have, where the 24
+    // of a float would leave most of a list of more than 2^24 tips unreached;
+    // a 53rd would let r * n + 1 round up to n + 1, as it does for n = 1.
+    static constexpr double DoubleFromBits(quint64 bits)
     {
-        return static_cast<float>(bits >> 8) * (1.0f / 16777216.0f);
+        return static_cast<double>(bits >> 12) * (1.0 / 4503599627370496.0);
     }
 
 private:
-    std::mt19937 m_engine;
+    std::mt19937_64 m_engine;
 };
 
 } // namespace platform

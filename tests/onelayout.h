@@ -7,13 +7,31 @@
 #include <QTextLayout>
 #include <QTextOption>
 
+#include <memory>
 #include <vector>
 
 class QPaintDevice;
 
-// Where one QTextLayout of each whole paragraph starts its lines at width:
-// what any wrapped text in Qt shows. device, where given, is the one the
-// text is drawn on, whose resolution the font's metrics follow.
+// One QTextLayout of a whole paragraph wrapped at width, as any wrapped text
+// in Qt lays it out: its direction is its first strong character's. device,
+// where given, is the one the text is drawn on, whose resolution the font's
+// metrics follow.
+inline std::unique_ptr<QTextLayout> OneLayoutOf(const QString &sParagraph, const QFont &font,
+                                                qreal width, QPaintDevice *device = nullptr)
+{
+    auto layout = std::make_unique<QTextLayout>(sParagraph, font, device);
+    QTextOption option;
+    option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+    option.setTextDirection(sParagraph.isRightToLeft() ? Qt::RightToLeft : Qt::LeftToRight);
+    layout->setTextOption(option);
+    layout->beginLayout();
+    for (QTextLine line = layout->createLine(); line.isValid(); line = layout->createLine())
+        line.setLineWidth(width);
+    layout->endLayout();
+    return layout;
+}
+
+// Where one layout of each whole paragraph starts its lines at width.
 inline std::vector<qsizetype> OneLayoutLineStarts(const QString &sText, const QFont &font,
                                                   qreal width, QPaintDevice *device = nullptr)
 {
@@ -24,18 +42,9 @@ inline std::vector<qsizetype> OneLayoutLineStarts(const QString &sText, const QF
         if (!bEnd && sText.at(i) != QLatin1Char('\r') && sText.at(i) != QLatin1Char('\n')
             && sText.at(i) != QChar(0x2029))
             continue;
-        const QString sParagraph = sText.mid(start, i - start);
-        QTextLayout layout(sParagraph, font, device);
-        QTextOption option;
-        option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
-        option.setTextDirection(sParagraph.isRightToLeft() ? Qt::RightToLeft : Qt::LeftToRight);
-        layout.setTextOption(option);
-        layout.beginLayout();
-        for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
-            line.setLineWidth(width);
-            starts.push_back(start + line.textStart());
-        }
-        layout.endLayout();
+        const auto layout = OneLayoutOf(sText.mid(start, i - start), font, width, device);
+        for (int k = 0; k < layout->lineCount(); ++k)
+            starts.push_back(start + layout->lineAt(k).textStart());
         if (!bEnd && sText.at(i) == QLatin1Char('\r') && i + 1 < sText.size()
             && sText.at(i + 1) == QLatin1Char('\n'))
             ++i;

@@ -9,6 +9,8 @@
 #include "window/tiplines.h"
 
 #include <QGuiApplication>
+#include <QImage>
+#include <QPainter>
 #include <QTest>
 #include <QTextLayout>
 
@@ -30,6 +32,10 @@ private slots:
     void fitsIn();
     void runsWithoutWidthAreCut_data();
     void runsWithoutWidthAreCut();
+    void directionsHoldAcrossLines_data();
+    void directionsHoldAcrossLines();
+    void directionsFarIntoAParagraph_data();
+    void directionsFarIntoAParagraph();
 };
 
 namespace {
@@ -333,6 +339,106 @@ void TestTipLines::runsWithoutWidthAreCut()
         for (qsizetype before : lines.linesBefore(start, 5))
             QVERIFY2(all.count(before), qPrintable(QString::number(before)));
     }
+}
+
+// Directional embeddings, overrides and isolates hold on every line of a
+// wrapped paragraph, and each line has the paragraph's direction: the
+// characters of each drawn line stand where one layout of the paragraph
+// puts them.
+void TestTipLines::directionsHoldAcrossLines_data()
+{
+    QTest::addColumn<QString>("text");
+
+    const QString sLatin
+        = QStringLiteral("Apri il file dei suggerimenti con il Blocco note e scrivi "
+                         "un suggerimento per riga, poi salva. ");
+    const QString sHebrew = QStringLiteral("\u05E9\u05DC\u05D5\u05DD \u05E2\u05D5\u05DC\u05DD "
+                                           "\u05D8\u05D5\u05D1 \u05DE\u05D0\u05D5\u05D3 ");
+    const QString sArabic
+        = QStringLiteral("\u0645\u0631\u062D\u0628\u0627 \u0628\u0643 "
+                         "\u0641\u064A \u0627\u0644\u0628\u0631\u0646\u0627\u0645\u062C ");
+    QTest::newRow("right-to-left override")
+        << QChar(0x202E) + sLatin.repeated(3) + QChar(0x202C) + QStringLiteral("fine");
+    QTest::newRow("left-to-right override in a right-to-left paragraph")
+        << sHebrew + QChar(0x202D) + sHebrew.repeated(6) + QChar(0x202C) + sHebrew;
+    QTest::newRow("right-to-left embedding of mixed text")
+        << QChar(0x202B) + (sLatin + sHebrew + QStringLiteral("12, 34. ")).repeated(3);
+    QTest::newRow("left-to-right embedding closed on a later line")
+        << sHebrew + QChar(0x202A) + sLatin.repeated(2) + QChar(0x202C) + sHebrew.repeated(4);
+    QTest::newRow("right-to-left isolate closed on a later line")
+        << sLatin + QChar(0x2067) + sLatin.repeated(2) + QChar(0x2069) + sLatin;
+    QTest::newRow("first-strong isolate of Arabic") << sLatin + QChar(0x2068)
+            + QStringLiteral("(1) ") + sArabic.repeated(8) + QChar(0x2069) + sLatin;
+    QTest::newRow("nested, closed one by one") << QChar(0x202E) + sLatin + QChar(0x2066) + sLatin
+            + QChar(0x202B) + sLatin + QChar(0x202C) + sLatin + QChar(0x2069) + sLatin
+            + QChar(0x202C) + sLatin;
+    QTest::newRow("a closing without an opening changes nothing")
+        << QStringLiteral("\u202C\u2069") + sLatin.repeated(2) + QChar(0x202E) + sLatin.repeated(2);
+    QTest::newRow("right-to-left paragraph, a later line starts with a Latin word")
+        << sHebrew + QStringLiteral("Suggerimento ").repeated(8) + sHebrew.repeated(3);
+    QString sDeep;
+    for (int i = 0; i < 70; ++i)
+        sDeep += QStringLiteral("a\u202Bb\u202A");
+    QTest::newRow("deeper than embeddings go")
+        << sDeep + sLatin.repeated(2) + QString(3, QChar(0x202C)) + sHebrew + sLatin.repeated(2);
+}
+
+void TestTipLines::directionsHoldAcrossLines()
+{
+    QFETCH(QString, text);
+    const TipLines lines = LinesOf(text);
+    const auto one = OneLayoutOf(text, QFont(), kWidth);
+    const std::vector<qsizetype> starts = LineStartsFromTop(lines);
+    QCOMPARE(qsizetype(starts.size()), qsizetype(one->lineCount()));
+    QVERIFY2(starts.size() >= 3, "the paragraph does not wrap enough to tell");
+    // Each line drawn alone, beside the same line of the one layout.
+    const auto image = [](const QTextLine &line) {
+        QImage picture(int(kWidth) + 40, int(line.height()) + 2, QImage::Format_RGB32);
+        picture.fill(Qt::white);
+        QPainter painter(&picture);
+        painter.setPen(Qt::black);
+        line.draw(&painter, QPointF(20, -line.position().y()));
+        return picture;
+    };
+    for (size_t i = 0; i < starts.size(); ++i) {
+        const TipLines::LineLayout drawn = lines.layoutOf(lines.lineAt(starts[i]));
+        if (image(drawn.layout->lineAt(0)) != image(one->lineAt(int(i))))
+            QFAIL(qPrintable(QStringLiteral("line %1 is drawn otherwise").arg(i)));
+    }
+}
+
+// What a line far into a long paragraph opens again is what the paragraph
+// before it left open, however many characters and controls lie between.
+void TestTipLines::directionsFarIntoAParagraph_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("prefix"); // of the last line
+
+    const QString sWords = QStringLiteral("parole e ancora parole ");
+    QTest::newRow("an override, then 200,000 characters")
+        << QChar(0x202E) + sWords.repeated(9000) << QStringLiteral("\u202E");
+    QTest::newRow("5,000 embeddings opened and closed, one left open")
+        << QStringLiteral("\u202Ba\u202C").repeated(5000) + QChar(0x202A) + sWords.repeated(9000)
+        << QStringLiteral("\u202A");
+    // 125 levels deep, 2,875 past them; of the 2,990 closings, 2,875 match
+    // those and 115 close levels, which leaves 10.
+    QTest::newRow("3,000 embeddings, 2,990 closed")
+        << QStringLiteral("x\u202Bx\u202Ax").repeated(1500)
+            + QStringLiteral("x\u202Cx").repeated(2990) + sWords.repeated(9000)
+        << QStringLiteral("\u202B\u202A").repeated(5);
+    QTest::newRow("isolates closed, in a later paragraph") << QChar(0x2067) + sWords.repeated(4000)
+            + QStringLiteral("\r\n\u2066") + sWords.repeated(4000) + QChar(0x2069)
+            + sWords.repeated(4000) << QString();
+}
+
+void TestTipLines::directionsFarIntoAParagraph()
+{
+    QFETCH(QString, text);
+    QFETCH(QString, prefix);
+    const TipLines lines = LinesOf(text);
+    const TipLines::LineLayout last
+        = lines.layoutOf(lines.lineAt(lines.lineStartAtOrBefore(text.size() - 1)));
+    QCOMPARE(last.layout->text().left(last.prefix), prefix);
 }
 
 QTEST_MAIN(TestTipLines)

@@ -7,12 +7,15 @@
 #include "tips/tipsfile.h"
 #include "writefile.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 #include <QTest>
 
 #include <optional>
+#include <utility>
 
 namespace {
 
@@ -63,6 +66,8 @@ private slots:
     void oneTipIsDecodedAhead_data();
     void oneTipIsDecodedAhead();
     void errorComesWhenTaken();
+    void reportNamesTheLinksTarget_data();
+    void reportNamesTheLinksTarget();
 
 private:
     QTemporaryDir m_dir;
@@ -163,6 +168,49 @@ void TestTipsFile::errorComesWhenTaken()
         const QString sText = error.message();
         QVERIFY2(sText.startsWith(QStringLiteral("Impossibile leggere il file \"%1\"").arg(sPath)),
                  qPrintable(sText));
+    }
+}
+
+// A file reached through a link is named with the file the link leads to,
+// which is the one to mend. /proc/self/mem is listed as a regular file, and
+// its first bytes cannot be read, even by root.
+void TestTipsFile::reportNamesTheLinksTarget_data()
+{
+    QTest::addColumn<QString>("sPath");
+    QTest::addColumn<bool>("bThroughLink");
+
+    QTest::newRow("a link") << QStringLiteral("collegamento.clv") << true;
+    QTest::newRow("a relative link to a link") << QStringLiteral("altra.clv") << true;
+    QTest::newRow("a file in a linked folder")
+        << QStringLiteral("collegata/collegamento.clv") << true;
+    QTest::newRow("no link on the way") << QString() << false;
+}
+
+void TestTipsFile::reportNamesTheLinksTarget()
+{
+    QFETCH(QString, sPath);
+    QFETCH(bool, bThroughLink);
+    const QString sMemory = QStringLiteral("/proc/%1/mem").arg(QCoreApplication::applicationPid());
+    const QDir dir(m_dir.path());
+    const std::pair<const char *, const char *> links[] = {
+        {"collegamento.clv", "/proc/self/mem"},
+        {"altra.clv", "collegamento.clv"},
+        {"collegata", "."},
+    };
+    for (const auto &[name, target] : links) {
+        const QString sLink = dir.filePath(QString::fromUtf8(name));
+        QVERIFY(QFileInfo(sLink).isSymLink() || QFile::link(QString::fromUtf8(target), sLink));
+    }
+    const QString sRead = sPath.isEmpty() ? sMemory : dir.filePath(sPath);
+    QString sExpected = QStringLiteral("Impossibile leggere il file \"%1\"").arg(sRead);
+    if (bThroughLink)
+        sExpected += QStringLiteral(", collegamento simbolico a \"%1\"").arg(sMemory);
+    try {
+        tips::ReadTipsFile(sRead);
+        QFAIL("the file was read");
+    } catch (const platform::UnhandledError &error) {
+        const QString sText = error.message();
+        QVERIFY2(sText.startsWith(sExpected + QStringLiteral(": ")), qPrintable(sText));
     }
 }
 

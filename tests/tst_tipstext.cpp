@@ -4,6 +4,7 @@
 #include "platform/files.h"
 #include "platform/random.h"
 #include "platform/unhandlederror.h"
+#include "platform/unicode.h"
 #include "tips/linescan.h"
 #include "tips/tipindex.h"
 #include "tips/tiplist.h"
@@ -16,6 +17,7 @@
 #include <QTest>
 
 #include <algorithm>
+#include <cmath>
 #include <functional>
 #include <limits>
 #include <vector>
@@ -31,6 +33,10 @@ class TestTipsText : public QObject
 private slots:
     void reader_data();
     void reader();
+    void mixedLines_data();
+    void mixedLines();
+    void utf16WithoutMarkAtItsThresholds_data();
+    void utf16WithoutMarkAtItsThresholds();
     void largeFileMatchesLineByLine_data();
     void largeFileMatchesLineByLine();
     void largeFileIsReadWhole();
@@ -38,6 +44,8 @@ private slots:
     void longLineDecodesWhole();
     void sampleTipsFileInEveryEncoding_data();
     void sampleTipsFileInEveryEncoding();
+    void utf8Sequences_data();
+    void utf8Sequences();
     void lineEndScans_data();
     void lineEndScans();
     void tooManyLinesIsReportedInItalian_data();
@@ -46,6 +54,8 @@ private slots:
     void tipListKeepsOrderAcrossAppends();
     void tipIndex_data();
     void tipIndex();
+    void tipIndexReachesEveryPosition_data();
+    void tipIndexReachesEveryPosition();
     void randomStaysBelowOne();
 };
 
@@ -199,6 +209,103 @@ void TestTipsText::reader()
     QCOMPARE(tips::SplitTips(bytes), expected);
 }
 
+// Files put together from UTF-8 and Windows-1252 ones: each line by itself.
+void TestTipsText::mixedLines_data()
+{
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<QStringList>("expected");
+
+    const auto u = [](const char *text) { return QString::fromUtf8(text); };
+    QTest::newRow("UTF-8 beside Windows-1252")
+        << QByteArray(
+               "Perch\xC3\xA9 no?\r\nCitt\xE0 e virt\xF9.\r\nCitt\xC3\xA0 e virt\xC3\xB9.\r\n")
+        << QStringList{u("Perché no?"), u("Città e virtù."), u("Città e virtù.")};
+    QTest::newRow("Windows-1252 first, then UTF-8, LF ends")
+        << QByteArray("\x93s\xEC\x94\n\xE2\x82\xAC 5\n") << QStringList{u("“sì”"), u("€ 5")};
+    QTest::newRow("a line invalid only at its end")
+        << QByteArray("Perch\xC3\xA9\r\nperch\xC3\r\ncitt\xC3\xA0")
+        << QStringList{u("Perché"), u("perchÃ"), u("città")};
+    QTest::newRow("a line cut inside a three-byte sequence")
+        << QByteArray("5 \xE2\x82\r\n\xE2\x82\xAC 5") << QStringList{u("5 â‚"), u("€ 5")};
+    QTest::newRow("the last line invalid only at its end")
+        << QByteArray("citt\xC3\xA0\r\nvirt\xC3") << QStringList{u("città"), u("virtÃ")};
+    QTest::newRow("an empty line between")
+        << QByteArray("\xE8\r\n\r\n\xC3\xA8") << QStringList{u("è"), u(""), u("è")};
+    // Valid UTF-8 is read as such in any line; Windows-1252 text of this
+    // look ("Ã©") is rare beside text that is not UTF-8.
+    QTest::newRow("a line valid as UTF-8 among Windows-1252 ones")
+        << QByteArray("caf\xE9\r\ncaf\xC3\xA9") << QStringList{u("café"), u("café")};
+    QTest::newRow("a BOM file with an invalid line stays as today")
+        << QByteArray("\xEF\xBB\xBFPerch\xC3\xA9\r\nCitt\xE0 e virt\xF9\r\n")
+        << QStringList{u("Perché"), QStringLiteral("Citt\uFFFD e virt\uFFFD")};
+    // Qt's decoder would keep the cut sequence for a next call that never
+    // comes, and drop it.
+    QTest::newRow("a BOM file with a line cut short inside a sequence")
+        << QByteArray("\xEF\xBB\xBFPerch\xC3\r\nno")
+        << QStringList{QStringLiteral("Perch\uFFFD"), u("no")};
+
+    // Lines of a megabyte and more are checked and decoded in pieces.
+    const QString sLong = u("Perché città più ").repeated(80000);
+    const QByteArray cp1252Long = QByteArray("Perch\xE9 citt\xE0 ").repeated(80000);
+    QTest::newRow("a long UTF-8 line beside a long Windows-1252 one")
+        << sLong.toUtf8() + "\r\n" + cp1252Long + "\r\n" + sLong.toUtf8()
+        << QStringList{sLong, u("Perché città ").repeated(80000), sLong};
+    QTest::newRow("a long UTF-8 line invalid only at its end") << "x\xE9\r\n" + sLong.toUtf8()
+            + "\xC3" << QStringList{u("xé"), QString::fromLatin1(sLong.toUtf8()) + u("Ã")};
+}
+
+void TestTipsText::mixedLines()
+{
+    QFETCH(QByteArray, bytes);
+    QFETCH(QStringList, expected);
+    QCOMPARE(tips::SplitTips(bytes), expected);
+}
+
+// UTF-16 without a byte-order mark is taken when, among the first code
+// units, more than half are U+0001..U+00FF in one byte order and fewer than
+// one in eight in the other.
+void TestTipsText::utf16WithoutMarkAtItsThresholds_data()
+{
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<Encoding>("encoding");
+
+    // units of 24: so many that look like UTF-16 in each order, the rest
+    // like neither.
+    const auto units = [](int iLittle, int iBig, bool bSwap) {
+        QByteArray bytes;
+        for (int k = 0; k < 24; ++k) {
+            const QByteArray unit = k < iLittle ? QByteArray("a\0", 2)
+                : k < iLittle + iBig            ? QByteArray("\0a", 2)
+                                                : QByteArray("ab");
+            if (bSwap)
+                bytes.append(unit.at(1)).append(unit.at(0));
+            else
+                bytes.append(unit);
+        }
+        return bytes;
+    };
+    for (const bool bSwap : {false, true}) {
+        const char *order = bSwap ? "BE" : "LE";
+        const Encoding utf16 = bSwap ? Encoding::Utf16BE : Encoding::Utf16LE;
+        QTest::addRow("%s: 13 of 24, none in the other order", order)
+            << units(13, 0, bSwap) << utf16;
+        QTest::addRow("%s: 12 of 24 is half, not more", order)
+            << units(12, 0, bSwap) << Encoding::Utf8;
+        QTest::addRow("%s: 2 of 24 in the other order", order) << units(20, 2, bSwap) << utf16;
+        QTest::addRow("%s: 3 of 24 in the other order is one in eight", order)
+            << units(20, 3, bSwap) << Encoding::Utf8;
+        QTest::addRow("%s: 5 of 24 in the other order", order)
+            << units(19, 5, bSwap) << Encoding::Utf8;
+    }
+}
+
+void TestTipsText::utf16WithoutMarkAtItsThresholds()
+{
+    QFETCH(QByteArray, bytes);
+    QFETCH(Encoding, encoding);
+    QCOMPARE(tips::TipsText::FromBytes(bytes).encoding(), encoding);
+}
+
 // Some megabytes of lines of every kind, ends of every kind among them: large
 // enough that the file is read and indexed in pieces, whatever the machine.
 static QByteArray LargeText(quint32 seed, qsizetype size)
@@ -279,13 +386,12 @@ void TestTipsText::largeFileMatchesLineByLine()
     QCOMPARE(text.encoding(), encoding);
     QCOMPARE(text.count(), expected.size());
     for (qsizetype i = 0; i < text.count(); ++i) {
+        // Each line by itself: UTF-8 when valid, else one character a byte.
         const QString line = text.line(i);
-        if (encoding == Encoding::Utf8) {
-            if (line != QString::fromUtf8(expected.at(i)))
-                QFAIL(qPrintable(QStringLiteral("line %1 differs").arg(i)));
-        } else if (line.size() != expected.at(i).size()) { // one character a byte
+        const QByteArray &lineBytes = expected.at(i);
+        if (QByteArrayView(lineBytes).isValidUtf8() ? line != QString::fromUtf8(lineBytes)
+                                                    : line.size() != lineBytes.size())
             QFAIL(qPrintable(QStringLiteral("line %1 differs").arg(i)));
-        }
     }
 }
 
@@ -389,6 +495,51 @@ void TestTipsText::sampleTipsFileInEveryEncoding()
 // before `from` included. The cases reach each scan's blocks of eight and
 // sixteen bytes at every offset, its counters past 255 blocks, and bytes a
 // borrow could mistake for CR or LF.
+// The one rule of strict UTF-8 that the reader and file names share: a
+// sequence at a time (for names that are not all UTF-8) and a whole text at
+// once agree on every edge of it, and valid text decodes as Qt decodes it.
+void TestTipsText::utf8Sequences_data()
+{
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<int>("length"); // of the sequence at the start, 0 for none
+
+    QTest::newRow("ASCII") << QByteArray("a") << 1;
+    QTest::newRow("NUL") << QByteArray(1, '\0') << 1;
+    QTest::newRow("two bytes, the lowest") << QByteArray("\xC2\x80") << 2;
+    QTest::newRow("two bytes, overlong") << QByteArray("\xC1\xBF") << 0;
+    QTest::newRow("three bytes, the lowest") << QByteArray("\xE0\xA0\x80") << 3;
+    QTest::newRow("three bytes, overlong") << QByteArray("\xE0\x9F\xBF") << 0;
+    QTest::newRow("the last before the surrogates") << QByteArray("\xED\x9F\xBF") << 3;
+    QTest::newRow("a surrogate") << QByteArray("\xED\xA0\x80") << 0;
+    QTest::newRow("the first after the surrogates") << QByteArray("\xEE\x80\x80") << 3;
+    QTest::newRow("four bytes, the lowest") << QByteArray("\xF0\x90\x80\x80") << 4;
+    QTest::newRow("four bytes, overlong") << QByteArray("\xF0\x8F\xBF\xBF") << 0;
+    QTest::newRow("U+10FFFF") << QByteArray("\xF4\x8F\xBF\xBF") << 4;
+    QTest::newRow("past U+10FFFF") << QByteArray("\xF4\x90\x80\x80") << 0;
+    QTest::newRow("a lead that is never valid") << QByteArray("\xF5\x80\x80\x80") << 0;
+    QTest::newRow("a continuation byte alone") << QByteArray("\x80") << 0;
+    QTest::newRow("cut short") << QByteArray("\xE2\x82") << 0;
+    QTest::newRow("a continuation missing") << QByteArray("\xE2\x82"
+                                                          "a")
+                                            << 0;
+}
+
+void TestTipsText::utf8Sequences()
+{
+    QFETCH(QByteArray, bytes);
+    QFETCH(int, length);
+    namespace unicode = platform::unicode;
+    char32_t cp = 0;
+    QCOMPARE(unicode::Utf8SequenceAt(bytes.constData(), bytes.size(), 0, cp), length);
+    QCOMPARE(unicode::IsValidUtf8(bytes.constData(), bytes.size()), length == bytes.size());
+    if (length == bytes.size()) {
+        QCOMPARE(QString::fromUcs4(&cp, 1), QString::fromUtf8(bytes));
+        // In a run long enough for the decoder's blocks of ASCII as well.
+        const QByteArray run = QByteArray(50, 'x') + bytes + QByteArray(50, 'y');
+        QCOMPARE(unicode::DecodeValidUtf8(run.constData(), run.size()), QString::fromUtf8(run));
+    }
+}
+
 void TestTipsText::lineEndScans_data()
 {
     QTest::addColumn<QByteArray>("bytes");
@@ -563,43 +714,70 @@ void TestTipsText::lineDecodedAheadIsKept()
 
 void TestTipsText::tipIndex_data()
 {
-    QTest::addColumn<float>("r");
+    QTest::addColumn<double>("r");
     QTest::addColumn<qint32>("n");
     QTest::addColumn<qint32>("expected");
 
-    const float belowOne = std::nextafter(1.0f, 0.0f);
+    const double belowOne = platform::Random::DoubleFromBits(~quint64(0));
     const qint32 maxCount = std::numeric_limits<qint32>::max();
 
-    QTest::newRow("n=0, r=0") << 0.0f << 0 << 1;
+    QTest::newRow("n=0, r=0") << 0.0 << 0 << 1;
     QTest::newRow("n=0, r<1") << belowOne << 0 << 1;
-    QTest::newRow("n=1, r=0") << 0.0f << 1 << 1;
+    QTest::newRow("n=1, r=0") << 0.0 << 1 << 1;
     QTest::newRow("n=1, r<1") << belowOne << 1 << 1;
-    QTest::newRow("n=3, r=0.33") << 0.33f << 3 << 1;
-    QTest::newRow("n=3, r=0.34") << 0.34f << 3 << 2;
-    QTest::newRow("n=3, r=0.67") << 0.67f << 3 << 3;
-    QTest::newRow("n=max, r=0") << 0.0f << maxCount << 1;
-    // In single precision r * n would round up to n and give n + 1.
-    QTest::newRow("n=max, r<1") << belowOne << maxCount << maxCount - 127;
+    QTest::newRow("n=3, r=0.33") << 0.33 << 3 << 1;
+    QTest::newRow("n=3, r=0.34") << 0.34 << 3 << 2;
+    QTest::newRow("n=3, r=0.67") << 0.67 << 3 << 3;
+    QTest::newRow("n=max, r=0") << 0.0 << maxCount << 1;
+    QTest::newRow("n=max, r<1") << belowOne << maxCount << maxCount;
 }
 
 void TestTipsText::tipIndex()
 {
-    QFETCH(float, r);
+    QFETCH(double, r);
     QFETCH(qint32, n);
     QFETCH(qint32, expected);
     QCOMPARE(tips::TipIndexFor(r, n), expected);
 }
 
+// Every position of the largest lists is drawn by some number the generator
+// gives: the one nearest the middle of the position's share of [0, 1).
+// Numbers of 24 bits reach only one position in two of 2^25 tips and one in
+// 128 of 2^31 - 1.
+void TestTipsText::tipIndexReachesEveryPosition_data()
+{
+    QTest::addColumn<qint32>("n");
+    QTest::addColumn<qint32>("position");
+
+    const qint32 maxCount = std::numeric_limits<qint32>::max();
+    for (const qint32 n : {(qint32(1) << 24) + 1, qint32(1) << 25, maxCount}) {
+        for (const qint32 position : {1, 2, 3, n / 2, n - 2, n - 1, n})
+            QTest::addRow("n=%d, position %d", n, position) << n << position;
+    }
+}
+
+void TestTipsText::tipIndexReachesEveryPosition()
+{
+    QFETCH(qint32, n);
+    QFETCH(qint32, position);
+    const double middle = (double(position) - 0.5) / double(n);
+    // The generator's numbers are multiples of 2^-52; the one just below the
+    // middle lies far closer to it than the share's edges, 0.5 / n away.
+    const auto top52 = static_cast<quint64>(std::floor(std::ldexp(middle, 52)));
+    const double r = platform::Random::DoubleFromBits(top52 << 12);
+    QCOMPARE(tips::TipIndexFor(r, n), position);
+}
+
 void TestTipsText::randomStaysBelowOne()
 {
-    QCOMPARE(platform::Random::SingleFromBits(0), 0.0f);
-    QCOMPARE(platform::Random::SingleFromBits(0xFFFFFFFFu), std::nextafter(1.0f, 0.0f));
+    QCOMPARE(platform::Random::DoubleFromBits(0), 0.0);
+    QCOMPARE(platform::Random::DoubleFromBits(~quint64(0)), std::nextafter(1.0, 0.0));
 
     platform::Random random;
     random.SeedFromClock();
     for (int i = 0; i < 100000; ++i) {
-        const float r = random.NextSingle();
-        QVERIFY2(r >= 0.0f && r < 1.0f, qPrintable(QString::number(double(r), 'g', 9)));
+        const double r = random.NextDouble();
+        QVERIFY2(r >= 0.0 && r < 1.0, qPrintable(QString::number(r, 'g', 17)));
     }
 }
 

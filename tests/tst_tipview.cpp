@@ -38,6 +38,7 @@ private slots:
     void wrapsAsOneLayoutAtTheViewportsWidth_data();
     void wrapsAsOneLayoutAtTheViewportsWidth();
     void jumpShowsTheLinesScrollingShows();
+    void overriddenLinesMapOffsets();
     void scrollBarOnlyWhenNeeded();
 
     void pageKeysFromAnyControl_data();
@@ -158,6 +159,41 @@ void TestTipView::wrapsAsOneLayoutAtTheViewportsWidth()
         text, panel.view->font(), panel.view->viewport()->width(), panel.view->viewport());
     const std::vector<qsizetype> shown = PagedLineStarts(panel.view);
     QCOMPARE(shown, expected);
+}
+
+void TestTipView::overriddenLinesMapOffsets()
+{
+    // A line after the first of an override is drawn with the override
+    // opened again before its text: where a character shows, and which
+    // character a click finds, are still those of one layout of the tip.
+    const QString sText = QChar(0x202E) + Words(150);
+    Panel panel(sText);
+    const auto one = OneLayoutOf(sText, panel.view->font(), panel.view->viewport()->width(),
+                                 panel.view->viewport());
+    const std::vector<TipView::Line> lines = panel.view->visibleLines();
+    QVERIFY(lines.size() >= 3);
+    for (size_t i = 1; i < lines.size(); ++i) {
+        const QTextLine reference = one->lineAt(int(i));
+        // From the second character on: at the first, Qt gives the cursor
+        // of the run of the characters before it, as it does on a tip's
+        // first line after an override.
+        for (qsizetype k = lines[i].start + 1; k < lines[i].start + lines[i].length; ++k) {
+            if (sText.at(k) == QLatin1Char(' '))
+                continue;
+            const QRect rect = panel.view->characterRect(k);
+            const qreal expected
+                = qMin(reference.cursorToX(int(k)), reference.cursorToX(int(k + 1)));
+            QVERIFY2(
+                qAbs(rect.left() - expected) <= 1,
+                qPrintable(QStringLiteral("%1: %2, not %3").arg(k).arg(rect.left()).arg(expected)));
+            const qsizetype found = panel.view->offsetAt(rect.center());
+            const qsizetype expectedFound = reference.xToCursor(rect.center().x());
+            QVERIFY2(
+                found == expectedFound,
+                qPrintable(
+                    QStringLiteral("%1: found %2, not %3").arg(k).arg(found).arg(expectedFound)));
+        }
+    }
 }
 
 void TestTipView::jumpShowsTheLinesScrollingShows()

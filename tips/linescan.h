@@ -1,8 +1,9 @@
 // SPDX-License-Identifier: MIT
-// The tips reader's two scans for line ends, inside the reader and for its
-// tests only: SSE2, where the compiler targets it, and the portable one that
-// every other machine runs. Both are compiled in every build that can have
-// them, so that the tests check each against the other and against the rule.
+// The tips reader's scans for line ends, inside the reader and for its tests
+// only. Of 8-bit text: SSE2, where the compiler targets it, and the portable
+// one that every other machine runs, both compiled in every build that can
+// have them, so that the tests check each against the other and against the
+// rule. Of UTF-16 and of the tip view's text, one code unit at a time.
 #pragma once
 
 #include <QtAlgorithms>
@@ -18,20 +19,37 @@
 
 namespace tips::linescan {
 
-// The line ends in data[i, to) found one byte at a time, for the bytes
-// around the blocks that the scans below test together.
-template <bool bCountOnly, typename Found>
-qsizetype OneByOne(const char *data, qsizetype i, qsizetype to, Found &found)
+// The rule: every CR ends a line, and every LF but one straight after a CR,
+// which ends the same line. unitAt(i) gives the code unit at i.
+template <typename UnitAt>
+bool EndsLine(UnitAt unitAt, qsizetype i)
+{
+    const auto unit = unitAt(i);
+    return unit == '\r' || (unit == '\n' && (i == 0 || unitAt(i - 1) != '\r'));
+}
+
+// The line ends among the code units [i, to) found one at a time: found(i)
+// is called for each, or, with bCountOnly, the result is only their number.
+template <bool bCountOnly, typename UnitAt, typename Found>
+qsizetype Units(UnitAt unitAt, qsizetype i, qsizetype to, Found &found)
 {
     qsizetype n = 0;
     for (; i < to; ++i) {
-        if (data[i] == '\r' || (data[i] == '\n' && (i == 0 || data[i - 1] != '\r'))) {
+        if (EndsLine(unitAt, i)) {
             ++n;
             if constexpr (!bCountOnly)
                 found(i);
         }
     }
     return n;
+}
+
+// The same of bytes, for the bytes around the blocks that the scans below
+// test together.
+template <bool bCountOnly, typename Found>
+qsizetype OneByOne(const char *data, qsizetype i, qsizetype to, Found &found)
+{
+    return Units<bCountOnly>([data](qsizetype k) { return data[k]; }, i, to, found);
 }
 
 // The top bit of each byte of word that equals c, and no other bit: exact,

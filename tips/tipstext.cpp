@@ -4,6 +4,7 @@
 #include "linescan.h"
 #include "platform/parallel.h"
 #include "platform/unhandlederror.h"
+#include "platform/unicode.h"
 
 #include <QLocale>
 #include <QStringDecoder>
@@ -13,19 +14,13 @@
 #include <cstring>
 #include <optional>
 
-// SUGGERIMENTO_PORTABLE_SCAN takes the portable code where SSE2 would serve,
-// so that the program runs it too in one of the builds.
-#if defined(TIPS_HAVE_SSE2_SCAN) && !defined(SUGGERIMENTO_PORTABLE_SCAN)
-#define TIPS_SSE2
-#endif
-
 namespace tips {
 
 namespace {
 
 using linescan::ScanLineEnds;
-
-constexpr char16_t kReplacement = 0xFFFD;
+using platform::unicode::DecodeValidUtf8;
+using platform::unicode::Utf16Units;
 
 platform::UnhandledError TooManyLines(qsizetype maxLines)
 {
@@ -65,14 +60,9 @@ QString DecodeUtf16(const char *data, qsizetype size, bool bLittleEndian)
     for (qsizetype i = 0; i < units; ++i)
         out[i] = bLittleEndian ? qFromLittleEndian<quint16>(data + 2 * i)
                                : qFromBigEndian<quint16>(data + 2 * i);
-    for (qsizetype i = 0; i < units; ++i) {
-        if (QChar::isHighSurrogate(out[i]) && i + 1 < units && QChar::isLowSurrogate(out[i + 1]))
-            ++i;
-        else if (QChar::isSurrogate(out[i]))
-            out[i] = kReplacement;
-    }
+    platform::unicode::ReplaceLoneSurrogates(out, units);
     if (size % 2)
-        out[units] = kReplacement;
+        out[units] = platform::unicode::kReplacement;
     return text;
 }
 
@@ -156,7 +146,7 @@ bool IndexBytes(const char *data, qsizetype start, qsizetype size, bool bCheckUt
             qsizetype to = std::min(end, from + kBlock);
             if (bCheckUtf8 && bValid) {
                 to = SequenceStart(data, to, end);
-                bValid = QByteArrayView(data + from, to - from).isValidUtf8();
+                bValid = platform::unicode::IsValidUtf8(data + from, to - from);
             }
             const qsizetype inBlock = ScanLineEnds<true>(data, from, to, [](qsizetype) {});
             if (inBlock > 0 && bKeeping) {
@@ -203,119 +193,36 @@ bool IndexBytes(const char *data, qsizetype start, qsizetype size, bool bCheckUt
     return AllTrue(valid);
 }
 
-// The UTF-16 units that valid UTF-8 decodes to: one for every byte that
-// starts a sequence, and a second for every four-byte one.
-qsizetype Utf16Units(const char *data, qsizetype size)
-{
-    qsizetype n = 0;
-    qsizetype i = 0;
-#if defined(TIPS_SSE2)
-    // As signed bytes, continuation bytes are -128..-65 and the leads of
-    // four-byte sequences -16..-9.
-    const __m128i lastContinuation = _mm_set1_epi8(-65);
-    const __m128i beforeFourByte = _mm_set1_epi8(-17);
-    const __m128i zero = _mm_setzero_si128();
-    while (size - i >= 16) {
-        // Each byte lane counts up to 127 blocks of two units at most.
-        const qsizetype stop = i + std::min<qsizetype>((size - i) / 16, 127) * 16;
-        __m128i lanes = _mm_setzero_si128();
-        for (; i < stop; i += 16) {
-            const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i *>(data + i));
-            const __m128i starts = _mm_cmpgt_epi8(bytes, lastContinuation);
-            const __m128i fourByte
-                = _mm_and_si128(_mm_cmpgt_epi8(bytes, beforeFourByte), _mm_cmplt_epi8(bytes, zero));
-            lanes = _mm_sub_epi8(_mm_sub_epi8(lanes, starts), fourByte);
-        }
-        const __m128i sums = _mm_sad_epu8(lanes, zero);
-        n += _mm_cvtsi128_si32(sums) + _mm_extract_epi16(sums, 4);
-    }
-#endif
-    for (; i < size; ++i) {
-        const auto byte = static_cast<unsigned char>(data[i]);
-        n += ((byte & 0xC0) != 0x80) + (byte >= 0xF0);
-    }
-    return n;
-}
-
-// Decodes UTF-8 that was found valid into out, which has room for exactly
-// Utf16Units(data, size) code units; returns the end of what it wrote. Qt's
-// decoder checks every sequence again on the way, which costs it about twice
-// as long.
-char16_t *DecodeCheckedUtf8(const char *data, qsizetype size, char16_t *out)
-{
-    const auto *in = reinterpret_cast<const unsigned char *>(data);
-    const auto *const end = in + size;
-    while (in < end) {
-        const unsigned lead = *in;
-        if (lead < 0x80) {
-#if defined(TIPS_HAVE_SSE2_SCAN)
-            // A run of ASCII is widened 16 bytes at a time, and the units past
-            // its end are written over by what follows. Valid UTF-8 spends at
-            // most three bytes on a unit, so with 48 bytes still to come the
-            // 16 units written all lie within this call's room. Unlike the
-            // scans, this runs in the checked build too, whose sanitizers
-            // watch these stores; the code below it runs at every line's end.
-            if (end - in >= 48) {
-                const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i *>(in));
-                const __m128i zero = _mm_setzero_si128();
-                _mm_storeu_si128(reinterpret_cast<__m128i *>(out), _mm_unpacklo_epi8(bytes, zero));
-                _mm_storeu_si128(reinterpret_cast<__m128i *>(out + 8),
-                                 _mm_unpackhi_epi8(bytes, zero));
-                const int ascii
-                    = qCountTrailingZeroBits(unsigned(_mm_movemask_epi8(bytes)) | 0x10000u);
-                in += ascii;
-                out += ascii;
-                continue;
-            }
-#endif
-            *out++ = char16_t(lead);
-            in += 1;
-        } else if (lead < 0xE0) {
-            *out++ = char16_t((lead & 0x1F) << 6 | (in[1] & 0x3F));
-            in += 2;
-        } else if (lead < 0xF0) {
-            *out++ = char16_t((lead & 0x0F) << 12 | (in[1] & 0x3F) << 6 | (in[2] & 0x3F));
-            in += 3;
-        } else {
-            const char32_t c
-                = (lead & 0x07) << 18 | (in[1] & 0x3F) << 12 | (in[2] & 0x3F) << 6 | (in[3] & 0x3F);
-            *out++ = QChar::highSurrogate(c);
-            *out++ = QChar::lowSurrogate(c);
-            in += 4;
-        }
-    }
-    return out;
-}
-
-QString DecodeCheckedUtf8(const char *data, qsizetype size)
-{
-    QString text(Utf16Units(data, size), Qt::Uninitialized);
-    DecodeCheckedUtf8(data, size, reinterpret_cast<char16_t *>(text.data()));
-    return text;
-}
-
-// Bytes not known to be valid, possible under a byte-order mark (a file
-// without one is UTF-8 only when all of it is valid), are decoded by Qt,
-// which replaces what is not UTF-8. QString::fromUtf8 would also drop a
-// byte-order mark that starts its input; here that would be U+FEFF at the
-// start of a line, which is text.
+// UTF-8 under a byte-order mark that is not valid is decoded by Qt, which
+// replaces what is not UTF-8, a sequence cut short by the line's end too,
+// since the decoder keeps no state for a next call. QString::fromUtf8 would
+// also drop a byte-order mark that starts its input; here that would be
+// U+FEFF at the start of a line, which is text.
 QString DecodeUtf8Replacing(const char *data, qsizetype size)
 {
-    QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::ConvertInitialBom);
+    QStringDecoder decoder(QStringDecoder::Utf8,
+                           QStringDecoder::Flag::ConvertInitialBom
+                               | QStringDecoder::Flag::Stateless);
     QString text(size, Qt::Uninitialized);
     QChar *const out = text.data();
     text.truncate(decoder.appendToBuffer(out, QByteArrayView(data, size)) - out);
     return text;
 }
 
-// Decoding UTF-8 is slow next to memory as well, so a line of a megabyte
-// or more is decoded in pieces cut where a sequence starts, each straight
-// into its place; pieces not known to be valid are checked first, and when
-// one is not, Qt's decoder takes the whole line on one thread.
-QString DecodeUtf8(const char *data, qsizetype size, bool bKnownValid)
+using Fallback = QString (*)(const char *data, qsizetype size);
+
+// A line as UTF-8 when it is valid, else as fallback decodes it. Decoding
+// UTF-8 is slow next to memory as well, so a line of a megabyte or more is
+// checked and decoded in pieces cut where a sequence starts, each straight
+// into its place; when one piece is not valid, fallback takes the whole line
+// on one thread.
+QString DecodeUtf8(const char *data, qsizetype size, bool bKnownValid, Fallback fallback)
 {
-    if (size < kMinPiece)
-        return bKnownValid ? DecodeCheckedUtf8(data, size) : DecodeUtf8Replacing(data, size);
+    if (size < kMinPiece) {
+        if (bKnownValid || platform::unicode::IsValidUtf8(data, size))
+            return DecodeValidUtf8(data, size);
+        return fallback(data, size);
+    }
 
     const std::vector<qsizetype> bounds = PieceBounds(data, 0, size);
     const int pieces = int(bounds.size()) - 1;
@@ -324,21 +231,21 @@ QString DecodeUtf8(const char *data, qsizetype size, bool bKnownValid)
     platform::RunPieces(pieces, [&](int k) {
         const QByteArrayView piece(data + bounds[size_t(k)],
                                    bounds[size_t(k) + 1] - bounds[size_t(k)]);
-        if (!bKnownValid && !piece.isValidUtf8()) {
+        if (!bKnownValid && !platform::unicode::IsValidUtf8(piece.data(), piece.size())) {
             valid[size_t(k)] = 0;
             return;
         }
         units[size_t(k) + 1] = Utf16Units(piece.data(), piece.size());
     });
     if (!AllTrue(valid))
-        return DecodeUtf8Replacing(data, size);
+        return fallback(data, size);
     for (int k = 0; k < pieces; ++k)
         units[size_t(k) + 1] += units[size_t(k)];
     QString text(units[size_t(pieces)], Qt::Uninitialized);
     char16_t *const out = reinterpret_cast<char16_t *>(text.data());
     platform::RunPieces(pieces, [&](int k) {
-        DecodeCheckedUtf8(data + bounds[size_t(k)], bounds[size_t(k) + 1] - bounds[size_t(k)],
-                          out + units[size_t(k)]);
+        DecodeValidUtf8(data + bounds[size_t(k)], bounds[size_t(k) + 1] - bounds[size_t(k)],
+                        out + units[size_t(k)]);
     });
     return text;
 }
@@ -374,31 +281,29 @@ std::optional<Encoding> Utf16WithoutMark(const char *data, qsizetype size)
 void IndexUtf16(const char *data, qsizetype start, qsizetype size, bool bLittleEndian,
                 qsizetype maxLines, LineEnds &ends)
 {
-    const auto unitAt = [&](qsizetype i) {
-        return bLittleEndian ? qFromLittleEndian<quint16>(data + i)
-                             : qFromBigEndian<quint16>(data + i);
+    // Code unit k lies at start + 2k; a trailing odd byte is no unit.
+    const auto unitAt = [data, start, bLittleEndian](qsizetype k) -> char16_t {
+        return bLittleEndian ? qFromLittleEndian<quint16>(data + start + 2 * k)
+                             : qFromBigEndian<quint16>(data + start + 2 * k);
     };
-    qsizetype i = start;
-    qsizetype lineStart = start;
-    while (i + 1 < size) {
-        const quint16 unit = unitAt(i);
-        if (unit == '\n' || unit == '\r') {
-            if (ends.size() == size_t(maxLines))
-                throw TooManyLines(maxLines);
-            ends.push_back(i);
-            i += 2;
-            if (unit == '\r' && i + 1 < size && unitAt(i) == '\n')
-                i += 2;
-            lineStart = i;
-        } else {
-            i += 2;
-        }
-    }
-    if (lineStart < size) {
+    const qsizetype units = (size - start) / 2;
+    const auto add = [&](qsizetype end) {
         if (ends.size() == size_t(maxLines))
             throw TooManyLines(maxLines);
-        ends.push_back(size);
+        ends.push_back(end);
+    };
+    auto found = [&](qsizetype k) { add(start + 2 * k); };
+    linescan::Units<false>(unitAt, 0, units, found);
+    // A last line without a terminator is a line too.
+    qsizetype lineStart = start;
+    if (!ends.empty()) {
+        const qsizetype last = (ends.back() - start) / 2;
+        lineStart = start + 2 * (last + 1);
+        if (unitAt(last) == '\r' && last + 1 < units && unitAt(last + 1) == '\n')
+            lineStart += 2;
     }
+    if (lineStart < size)
+        add(size);
 }
 
 } // namespace
@@ -436,9 +341,9 @@ TipsText TipsText::FromBytes(QByteArray bytes, qsizetype maxLines)
         IndexUtf16(data, text.m_start, size, text.m_encoding == Encoding::Utf16LE, maxLines,
                    text.m_ends);
     } else {
-        // Without a mark or the look of UTF-16, the whole file decides
-        // between UTF-8 and Windows-1252, checked in the same pass that
-        // indexes its lines.
+        // Without a mark or the look of UTF-16, the whole file is checked
+        // in the same pass that indexes its lines: when all of it is UTF-8,
+        // no line needs checking again.
         const bool bUtf8 = IndexBytes(data, text.m_start, size, !bKnown, maxLines, text.m_ends);
         if (!bKnown)
             text.m_encoding = bUtf8 ? Encoding::Utf8 : Encoding::Windows1252;
@@ -472,10 +377,13 @@ QString TipsText::line(qsizetype i) const
     switch (m_encoding) {
     case Encoding::Utf8:
         // Without a byte-order mark the file is UTF-8 only when all of it
-        // was found valid.
-        return DecodeUtf8(data, length, m_start == 0);
+        // was found valid; under one, what is not valid is replaced.
+        return DecodeUtf8(data, length, m_start == 0, DecodeUtf8Replacing);
     case Encoding::Windows1252:
-        return DecodeCp1252(data, length);
+        // A line cannot end inside a UTF-8 sequence, so each line is valid
+        // or not by itself, and the valid ones of a file that is not were
+        // most likely written as UTF-8: joined from two files, or pasted in.
+        return DecodeUtf8(data, length, false, DecodeCp1252);
     case Encoding::Utf16LE:
         return DecodeUtf16(data, length, true);
     case Encoding::Utf16BE:

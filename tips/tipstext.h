@@ -42,6 +42,8 @@ struct UninitializedAllocator : std::allocator<T>
 
 using LineEnds = std::vector<qint64, UninitializedAllocator<qint64>>;
 
+// Windows1252: a file without a byte-order mark that is not wholly valid
+// UTF-8, whose lines that are not valid UTF-8 are Windows-1252.
 enum class Encoding { Utf8, Utf16LE, Utf16BE, Windows1252 };
 
 // The tip list counts positions in 32 bits, so a file may have no more lines.
@@ -64,8 +66,10 @@ inline constexpr qsizetype kUtf16SampleUnits = 4096;
 // encoding and belongs to no line. Without one, a file of even length is
 // UTF-16 when its first kUtf16SampleUnits code units show it (more than half
 // of them with a zero high byte and a non-zero low byte in one byte order,
-// fewer than one in eight in the other); otherwise valid UTF-8 is UTF-8 and
-// anything else Windows-1252, as old and new Notepad files are. CR LF, LF
+// fewer than one in eight in the other); otherwise each line is read as
+// UTF-8 when it is valid UTF-8, and as Windows-1252 when it is not, as new
+// and old Notepad files are, and files put together from both. Under a
+// UTF-8 byte-order mark, what is not valid UTF-8 becomes U+FFFD. CR LF, LF
 // and a lone CR each end a line; a terminator at the very end of the file
 // starts no further line. Nothing else is changed. More than kMaxLines lines
 // are an UnhandledError.

@@ -364,7 +364,7 @@ bool frmTip::LoadTips(const QString &sFile)
 
 void frmTip::PickRandomTip()
 {
-    const float r = rnd.NextSingle();
+    const double r = rnd.NextDouble();
     const qint32 n = colTips.Count();
     lTipIndex = tips::TipIndexFor(r, n);
     DisplayCurrentTip();

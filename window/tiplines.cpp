@@ -2,6 +2,7 @@
 #include "tiplines.h"
 
 #include "platform/parallel.h"
+#include "tips/linescan.h"
 
 #include <QFontMetricsF>
 #include <QTextLayout>
@@ -45,39 +46,70 @@ bool IsParagraphEnd(char16_t c)
     return c == u'\r' || c == u'\n' || c == u'\x2029';
 }
 
-// Where the next CR, LF or U+2029 at or after `from` is, or `size`. Tips
-// hold none, so this usually reads all of a tip that may be megabytes
-// long: where SSE2 serves, 32 characters at a time are let through when
-// none of them is U+2029 or a control from U+0008 to U+000F; a block that
-// holds one is read a character at a time.
-qsizetype NextParagraphEnd(const char16_t *data, qsizetype from, qsizetype size)
+// The explicit directional formatting characters: embeddings, overrides and
+// their end (U+202A..U+202E), isolates and theirs (U+2066..U+2069).
+bool IsDirectionalControl(char16_t c)
 {
+    return (c >= 0x202A && c <= 0x202E) || (c >= 0x2066 && c <= 0x2069);
+}
+
+// Where the next paragraph end (CR, LF or U+2029) or directional control at
+// or after `from` is, or `size`. Tips hold few, so this usually reads all of
+// a tip that may be megabytes long: where SSE2 serves, 32 characters at a
+// time are let through when none of them is a control from U+0008 to
+// U+000F, nor in U+2028..U+202F or U+2060..U+206F; a block that holds one is
+// read a character at a time.
+qsizetype NextMark(const char16_t *data, qsizetype from, qsizetype size)
+{
+    const auto isMark = [](char16_t c) { return IsParagraphEnd(c) || IsDirectionalControl(c); };
     qsizetype i = from;
 #if defined(__SSE2__) || defined(_M_X64)
-    const __m128i low = _mm_set1_epi16(0x0007);
-    const __m128i controls = _mm_set1_epi16(0x000F);
-    const __m128i ps = _mm_set1_epi16(short(0x2029));
-    const auto ends = [&](qsizetype at) {
+    const __m128i low3 = _mm_set1_epi16(0x0007);
+    const __m128i low4 = _mm_set1_epi16(0x000F);
+    const __m128i controls = low4;
+    const __m128i separators = _mm_set1_epi16(0x202F);
+    const __m128i isolates = _mm_set1_epi16(0x206F);
+    const auto marks = [&](qsizetype at) {
         const __m128i units = _mm_loadu_si128(reinterpret_cast<const __m128i *>(data + at));
-        return _mm_or_si128(_mm_cmpeq_epi16(_mm_or_si128(units, low), controls),
-                            _mm_cmpeq_epi16(units, ps));
+        const __m128i by8 = _mm_or_si128(units, low3);
+        return _mm_or_si128(
+            _mm_or_si128(_mm_cmpeq_epi16(by8, controls), _mm_cmpeq_epi16(by8, separators)),
+            _mm_cmpeq_epi16(_mm_or_si128(units, low4), isolates));
     };
     while (size - i >= 32) {
-        const __m128i any = _mm_or_si128(_mm_or_si128(ends(i), ends(i + 8)),
-                                         _mm_or_si128(ends(i + 16), ends(i + 24)));
+        const __m128i any = _mm_or_si128(_mm_or_si128(marks(i), marks(i + 8)),
+                                         _mm_or_si128(marks(i + 16), marks(i + 24)));
         if (_mm_movemask_epi8(any) == 0) {
             i += 32;
             continue;
         }
         for (const qsizetype block = i + 32; i < block; ++i)
-            if (IsParagraphEnd(data[i]))
+            if (isMark(data[i]))
                 return i;
     }
 #endif
     for (; i < size; ++i)
-        if (IsParagraphEnd(data[i]))
+        if (isMark(data[i]))
             return i;
     return size;
+}
+
+// The bidirectional algorithm's deepest embedding level.
+constexpr int kMaxDepth = 125;
+// The directional state is kept before every this many controls.
+constexpr qsizetype kCheckpointEvery = 1024;
+// ... and at least every this many characters.
+constexpr qsizetype kCheckpointReach = qsizetype(1) << 16;
+// A first-strong isolate takes its direction from the first strong
+// character within this reach, as the paragraph does.
+constexpr qsizetype kIsolateReach = qsizetype(1) << 12;
+
+constexpr char16_t kLre = 0x202A, kRle = 0x202B, kPdf = 0x202C, kLro = 0x202D, kRlo = 0x202E;
+constexpr char16_t kLri = 0x2066, kRli = 0x2067, kFsi = 0x2068, kPdi = 0x2069;
+
+bool IsIsolateOpener(char16_t c)
+{
+    return c == kLri || c == kRli || c == kFsi;
 }
 
 // Whether the character that the code unit at i belongs to takes no width
@@ -150,21 +182,28 @@ void TipLines::setText(const QString &sText)
     // of megabytes is read at the speed of memory, not of one core.
     const int pieces = int(std::clamp<qsizetype>(size / kScanPiece, 1, 16));
     std::vector<std::vector<qsizetype>> ends(static_cast<size_t>(pieces));
+    std::vector<char> controls(static_cast<size_t>(pieces), 0);
     const auto scan = [&](int k) {
         const qsizetype to = k + 1 == pieces ? size : size / pieces * (k + 1);
-        for (qsizetype end = NextParagraphEnd(data, size / pieces * k, to); end < to;
-             end = NextParagraphEnd(data, end + 1, to))
-            ends[size_t(k)].push_back(end);
+        for (qsizetype at = NextMark(data, size / pieces * k, to); at < to;
+             at = NextMark(data, at + 1, to)) {
+            if (IsParagraphEnd(data[at]))
+                ends[size_t(k)].push_back(at);
+            else
+                controls[size_t(k)] = 1;
+        }
     };
     if (pieces == 1)
         scan(0);
     else
         platform::RunPieces(pieces, scan);
+    const auto unitAt = [data](qsizetype i) { return data[i]; };
     qsizetype start = 0;
     for (const std::vector<qsizetype> &piece : ends) {
         for (qsizetype end : piece) {
-            if (end < start)
-                continue; // the LF of a CR LF
+            // CR LF, CR and LF as the tips file's lines end, and U+2029.
+            if (data[end] != u'\x2029' && !tips::linescan::EndsLine(unitAt, end))
+                continue;
             m_paragraphs.push_back({start, end});
             if (data[end] == u'\r' && end + 1 < size && data[end + 1] == u'\n')
                 ++end;
@@ -173,6 +212,8 @@ void TipLines::setText(const QString &sText)
     }
     m_paragraphs.push_back({start, size});
     m_direction.assign(m_paragraphs.size(), -1);
+    m_hasControls = std::any_of(controls.begin(), controls.end(), [](char b) { return b != 0; });
+    m_checkpoints.clear();
 }
 
 qsizetype TipLines::paragraphOf(qsizetype iOffset) const
@@ -434,20 +475,203 @@ bool TipLines::fitsIn(int iLines) const
     return true;
 }
 
-std::unique_ptr<QTextLayout> TipLines::layoutOf(const Line &line) const
+TipLines::DirectionalState TipLines::ParagraphState(qsizetype iParagraph) const
+{
+    DirectionalState state;
+    state.stack.push_back({static_cast<unsigned char>(RightToLeft(iParagraph) ? 1 : 0), 0});
+    return state;
+}
+
+bool TipLines::FirstStrongIsRightToLeft(qsizetype iFrom, qsizetype iEnd) const
+{
+    // As the paragraph's own direction, but up to the isolate's end, and
+    // passing over the isolates within it.
+    const qsizetype end = qMin(iEnd, iFrom + kIsolateReach);
+    int depth = 0;
+    for (qsizetype i = iFrom; i < end; ++i) {
+        char32_t c = m_text.at(i).unicode();
+        if (QChar::isHighSurrogate(c) && i + 1 < end
+            && QChar::isLowSurrogate(m_text.at(i + 1).unicode())) {
+            c = QChar::surrogateToUcs4(m_text.at(i), m_text.at(i + 1));
+            ++i;
+        }
+        if (c == kLri || c == kRli || c == kFsi) {
+            ++depth;
+        } else if (c == kPdi) {
+            if (depth == 0)
+                return false;
+            --depth;
+        } else if (depth == 0) {
+            const QChar::Direction direction = QChar::direction(c);
+            if (direction == QChar::DirL)
+                return false;
+            if (direction == QChar::DirR || direction == QChar::DirAL)
+                return true;
+        }
+    }
+    return false;
+}
+
+void TipLines::Step(DirectionalState &state, qsizetype iAt, qsizetype iEnd) const
+{
+    // The explicit levels of Unicode's bidirectional algorithm, rules X2 to
+    // X6a, as one layout of the paragraph applies them.
+    const char16_t c = m_text.at(iAt).unicode();
+    const unsigned top = state.stack.back().level;
+    const bool bOverflow = state.overflowIsolates > 0 || state.overflowEmbeddings > 0;
+    const auto levelFor
+        = [top](bool bRightToLeft) { return bRightToLeft ? (top + 1) | 1u : (top + 2) & ~1u; };
+    switch (c) {
+    case kLre:
+    case kRle:
+    case kLro:
+    case kRlo: {
+        const unsigned level = levelFor(c == kRle || c == kRlo);
+        if (level <= kMaxDepth && !bOverflow)
+            state.stack.push_back({static_cast<unsigned char>(level), c});
+        else if (state.overflowIsolates == 0)
+            ++state.overflowEmbeddings;
+        break;
+    }
+    case kLri:
+    case kRli:
+    case kFsi: {
+        if (bOverflow) {
+            ++state.overflowIsolates;
+            break;
+        }
+        const bool bRightToLeft
+            = c == kRli || (c == kFsi && FirstStrongIsRightToLeft(iAt + 1, iEnd));
+        const unsigned level = levelFor(bRightToLeft);
+        if (level > kMaxDepth) {
+            ++state.overflowIsolates;
+            break;
+        }
+        ++state.validIsolates;
+        state.stack.push_back({static_cast<unsigned char>(level), bRightToLeft ? kRli : kLri});
+        break;
+    }
+    case kPdi:
+        if (state.overflowIsolates > 0) {
+            --state.overflowIsolates;
+        } else if (state.validIsolates > 0) {
+            state.overflowEmbeddings = 0;
+            while (!IsIsolateOpener(state.stack.back().opener))
+                state.stack.pop_back();
+            state.stack.pop_back();
+            --state.validIsolates;
+        }
+        break;
+    case kPdf:
+        if (state.overflowIsolates > 0)
+            break;
+        if (state.overflowEmbeddings > 0)
+            --state.overflowEmbeddings;
+        else if (state.stack.size() >= 2 && !IsIsolateOpener(state.stack.back().opener))
+            state.stack.pop_back();
+        break;
+    default:
+        break;
+    }
+}
+
+void TipLines::MakeCheckpoints() const
+{
+    // Once for the whole text: every paragraph's controls from its start,
+    // the state kept at every multiple of kCheckpointReach and before every
+    // kCheckpointEvery-th control.
+    const char16_t *data = reinterpret_cast<const char16_t *>(m_text.constData());
+    const qsizetype size = m_text.size();
+    qsizetype paragraph = 0;
+    DirectionalState state = ParagraphState(0);
+    qsizetype nextReach = 0;
+    qsizetype controls = 0;
+    const auto keepUpTo = [&](qsizetype at) {
+        for (; nextReach <= at && nextReach < size; nextReach += kCheckpointReach)
+            m_checkpoints.push_back({nextReach, paragraph, state});
+    };
+    for (qsizetype at = NextMark(data, 0, size); at < size; at = NextMark(data, at + 1, size)) {
+        keepUpTo(at);
+        if (IsParagraphEnd(data[at])) {
+            // The paragraph of the character after: for the CR of a CR LF,
+            // still this one, whose terminator the LF ends.
+            paragraph = paragraphOf(at + 1);
+            state = ParagraphState(paragraph);
+            continue;
+        }
+        if (++controls % kCheckpointEvery == 0 && m_checkpoints.back().at != at)
+            m_checkpoints.push_back({at, paragraph, state});
+        Step(state, at, m_paragraphs[size_t(paragraph)].end);
+    }
+    keepUpTo(size);
+}
+
+QString TipLines::DirectionalPrefix(qsizetype iOffset, qsizetype iLength) const
+{
+    const qsizetype paragraph = paragraphOf(iOffset);
+    const Paragraph &p = m_paragraphs[size_t(paragraph)];
+    if (!m_hasControls || iOffset <= p.start)
+        return QString();
+    if (m_checkpoints.empty())
+        MakeCheckpoints();
+
+    // From the last point kept before iOffset, or from the paragraph's start
+    // when that lies after it: at most kCheckpointReach characters and
+    // kCheckpointEvery controls to walk.
+    const auto after = std::upper_bound(
+        m_checkpoints.begin(), m_checkpoints.end(), iOffset,
+        [](qsizetype offset, const Checkpoint &checkpoint) { return offset < checkpoint.at; });
+    const Checkpoint &kept = *(after - 1);
+    const bool bKept = kept.paragraph == paragraph;
+    DirectionalState state = bKept ? kept.state : ParagraphState(paragraph);
+    const char16_t *data = reinterpret_cast<const char16_t *>(m_text.constData());
+    for (qsizetype at = NextMark(data, bKept ? kept.at : p.start, iOffset); at < iOffset;
+         at = NextMark(data, at + 1, iOffset))
+        Step(state, at, p.end);
+
+    // The openings in force, then as many past the deepest level as the
+    // line could close: from a level of 124 or more, where those lie, an
+    // opening to the left always goes past it.
+    QString sPrefix;
+    for (size_t e = 1; e < state.stack.size(); ++e)
+        sPrefix += QChar(state.stack[e].opener);
+    sPrefix += QString(qMin(state.overflowEmbeddings, iLength), QChar(kLre));
+    sPrefix += QString(qMin(state.overflowIsolates, iLength), QChar(kLri));
+    return sPrefix;
+}
+
+TipLines::LineLayout TipLines::layoutOf(const Line &line) const
 {
     qsizetype visible = line.start + line.length;
     while (visible > line.start && m_text.at(visible - 1) == QLatin1Char(' '))
         --visible;
     const qsizetype drawn = qMin(line.start + line.length, visible + kDrawnBlanks) - line.start;
-    auto layout = std::make_unique<QTextLayout>(m_text.mid(line.start, drawn), m_font, m_device);
-    QTextOption option = LineOption(RightToLeft(paragraphOf(line.start)));
-    option.setWrapMode(QTextOption::NoWrap);
-    layout->setTextOption(option);
-    layout->beginLayout();
-    QTextLine textLine = layout->createLine();
-    textLine.setLineWidth(m_width);
-    textLine.setPosition(QPointF(0, 0));
-    layout->endLayout();
-    return layout;
+    const qsizetype paragraph = paragraphOf(line.start);
+    const qsizetype paragraphEnd = m_paragraphs[size_t(paragraph)].end;
+    const QString sPrefix = DirectionalPrefix(line.start, drawn);
+    // A line that wraps before its paragraph's end is laid out with some of
+    // the text after it, at which it wraps again: its trailing blanks then
+    // hang past its edge, as in one layout of the paragraph, rather than
+    // take room from a line of the other direction.
+    const qsizetype after
+        = drawn == line.length ? qMin(kMargin, paragraphEnd - line.start - line.length) : 0;
+    LineLayout result;
+    result.prefix = int(sPrefix.size());
+    const auto layOut = [&](qsizetype iAfter) {
+        result.layout = std::make_unique<QTextLayout>(
+            sPrefix + m_text.mid(line.start, drawn + iAfter), m_font, m_device);
+        QTextOption option = LineOption(RightToLeft(paragraph));
+        if (iAfter == 0)
+            option.setWrapMode(QTextOption::NoWrap);
+        result.layout->setTextOption(option);
+        result.layout->beginLayout();
+        QTextLine textLine = result.layout->createLine();
+        textLine.setLineWidth(m_width);
+        textLine.setPosition(QPointF(0, 0));
+        result.layout->endLayout();
+        return textLine.textLength() == result.prefix + drawn;
+    };
+    if (after == 0 || !layOut(after))
+        layOut(0);
+    return result;
 }

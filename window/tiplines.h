@@ -77,8 +77,17 @@ public:
 
     // A line laid out to be drawn at (0, 0), and to find offsets in: its
     // text is the line's, from its start (trailing blanks past a few
-    // hundred are left out, as they take no room).
-    std::unique_ptr<QTextLayout> layoutOf(const Line &line) const;
+    // hundred are left out, as they take no room), after prefix characters
+    // that open again the embeddings, overrides and isolates that the
+    // paragraph left open before the line. They take no room, and with the
+    // paragraph's direction they draw the line as one layout of the whole
+    // paragraph would.
+    struct LineLayout
+    {
+        std::unique_ptr<QTextLayout> layout;
+        int prefix = 0;
+    };
+    LineLayout layoutOf(const Line &line) const;
 
 private:
     // Where a window of text that starts at iStart may end, at most iWant
@@ -96,10 +105,47 @@ private:
     // bExact when that is a line's start.
     qsizetype LayoutFrom(qsizetype iTo, qsizetype iParagraph, bool &bExact) const;
     bool RightToLeft(qsizetype iParagraph) const;
+    // What opens again, at iOffset, the directional state that the
+    // paragraph's text before it leaves, for a line of iLength characters.
+    QString DirectionalPrefix(qsizetype iOffset, qsizetype iLength) const;
+    struct DirectionalState;
+    DirectionalState ParagraphState(qsizetype iParagraph) const;
+    // The state after the control at iAt of a paragraph that ends at iEnd.
+    void Step(DirectionalState &state, qsizetype iAt, qsizetype iEnd) const;
+    bool FirstStrongIsRightToLeft(qsizetype iFrom, qsizetype iEnd) const;
 
     QString m_text;
     std::vector<Paragraph> m_paragraphs;
     mutable std::vector<signed char> m_direction; // per paragraph: -1 unknown, 0 LTR, 1 RTL
+    // Whether the text holds any explicit directional formatting character.
+    bool m_hasControls = false;
+    // What the embeddings, overrides and isolates have open at a point of a
+    // paragraph, as Unicode's bidirectional algorithm keeps it: a stack of
+    // the openings in force, each with its level, and the counts of those
+    // past the deepest level, whose closings are matched but do nothing.
+    struct DirectionalState
+    {
+        struct Entry
+        {
+            unsigned char level;
+            char16_t opener; // 0 for the paragraph's own level
+        };
+        std::vector<Entry> stack;
+        qsizetype overflowIsolates = 0;
+        qsizetype overflowEmbeddings = 0;
+        qsizetype validIsolates = 0;
+    };
+    // The state at points of the text no more than kCheckpointReach
+    // characters and kCheckpointEvery controls apart, made when first
+    // needed, so that the state anywhere costs a bounded number of steps.
+    struct Checkpoint
+    {
+        qsizetype at;
+        qsizetype paragraph;
+        DirectionalState state; // before the character at `at`
+    };
+    mutable std::vector<Checkpoint> m_checkpoints;
+    void MakeCheckpoints() const;
     QFont m_font;
     QPaintDevice *m_device = nullptr;
     qreal m_width = 0;

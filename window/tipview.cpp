@@ -140,7 +140,8 @@ const std::vector<TipView::ShownLine> &TipView::Shown()
     for (qsizetype start = m_top; start >= 0 && (y < height || m_shown.empty());) {
         const Line line = m_lines.lineAt(start);
         start = m_lines.nextLineStart(line);
-        ShownLine shown{line, lineHeight, m_lines.layoutOf(line)};
+        TipLines::LineLayout laidOut = m_lines.layoutOf(line);
+        ShownLine shown{line, lineHeight, std::move(laidOut.layout), laidOut.prefix};
         shown.height = qMax(lineHeight, shown.layout->lineAt(0).height());
         y += shown.height;
         m_shown.push_back(std::move(shown));
@@ -337,8 +338,8 @@ void TipView::paintEvent(QPaintEvent *)
         const qsizetype start = shown.line.start;
         const qsizetype end = start + shown.line.length;
         if (from < end && to > start)
-            selections.append(
-                {int(qMax(from, start) - start), int(qMin(to, end) - qMax(from, start)), selected});
+            selections.append({int(qMax(from, start) - start) + shown.prefix,
+                               int(qMin(to, end) - qMax(from, start)), selected});
         shown.layout->draw(&painter, QPointF(0, y), selections);
         y += shown.height;
     }
@@ -354,7 +355,7 @@ qsizetype TipView::offsetAt(const QPoint &point)
     qreal y = 0;
     for (const ShownLine &line : shown) {
         if (point.y() < y + line.height) {
-            const int x = line.layout->lineAt(0).xToCursor(point.x());
+            const int x = qMax(0, line.layout->lineAt(0).xToCursor(point.x()) - line.prefix);
             return qMin(line.line.start + x, line.line.start + line.line.length);
         }
         y += line.height;
@@ -367,10 +368,10 @@ QRect TipView::characterRect(qsizetype iOffset)
     qreal y = 0;
     for (const ShownLine &line : Shown()) {
         const qsizetype at = iOffset - line.line.start;
-        if (at >= 0 && at < line.line.length && at < line.layout->text().size()) {
+        if (at >= 0 && at < line.line.length && at < line.layout->text().size() - line.prefix) {
             const QTextLine textLine = line.layout->lineAt(0);
-            const qreal x1 = textLine.cursorToX(int(at));
-            const qreal x2 = textLine.cursorToX(int(at + 1));
+            const qreal x1 = textLine.cursorToX(int(at) + line.prefix);
+            const qreal x2 = textLine.cursorToX(int(at + 1) + line.prefix);
             return QRectF(qMin(x1, x2), y, qMax(1.0, qAbs(x2 - x1)), line.height).toAlignedRect();
         }
         y += line.height;

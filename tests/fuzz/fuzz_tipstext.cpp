@@ -5,11 +5,15 @@
 // promises, each checked here against a plain re-statement of the reading
 // rules that shares no code with the reader:
 // - the encoding: a byte-order mark, else the look of UTF-16 in the first
-//   code units, else valid UTF-8 or Windows-1252;
+//   code units, else each line UTF-8 when valid, Windows-1252 when not;
 // - the lines: one per CR LF, LF or lone CR, in whole code units, plus one
 //   for text after the last terminator (past the byte-order mark);
 // - each tip is its line decoded: exactly so for UTF-16, Windows-1252 and
 //   valid UTF-8, and valid UTF-16 without a line terminator in any case;
+// - a line decoded ahead is given as when decoded on asking, and the other
+//   lines are not changed by it;
+// - the same bytes read from a file, now or on a thread of its own, give
+//   the same tips;
 // - valid UTF-8 without CR and without a byte-order mark comes back whole
 //   when its tips are joined with LF again;
 // - both scans for line ends, the portable one and SSE2's, find the same
@@ -18,6 +22,7 @@
 // so that inputs of a few hundred bytes already take the threaded path.
 
 #include "tips/linescan.h"
+#include "tips/tipsfile.h"
 #include "tips/tipstext.h"
 
 #include <QByteArray>
@@ -30,6 +35,9 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <optional>
+#include <sys/mman.h>
+#include <unistd.h>
 #include <vector>
 
 namespace {
@@ -238,6 +246,44 @@ void CheckScans(const char *data, qsizetype from, qsizetype size)
 #endif
 }
 
+// Each line decoded ahead, in turn, on one copy of the text: the line kept
+// and every other line are what decoding them when asked gives.
+void CheckDecodedAhead(const tips::TipsText &text, const QStringList &tips)
+{
+    tips::TipsText ahead = text;
+    for (qsizetype i = 0; i < text.count() && i < 8; ++i) {
+        ahead.decodeAhead(i);
+        Check(ahead.line(i) == tips.at(i), "a line decoded ahead differs");
+        Check(ahead.line(i).constData() == ahead.line(i).constData(),
+              "a line decoded ahead is decoded again");
+        for (qsizetype j = 0; j < text.count() && j < 8; ++j)
+            Check(ahead.line(j) == tips.at(j), "decoding ahead changes another line");
+    }
+}
+
+// The bytes as a file in memory, read as the program reads its tips file:
+// at once, and ahead on a thread of its own, which keeps a single line
+// decoded.
+void CheckReadFromFile(const QByteArray &bytes, const QStringList &tips)
+{
+    static const int fd = ::memfd_create("verza.clv", MFD_CLOEXEC);
+    Check(fd >= 0, "no file in memory");
+    Check(::ftruncate(fd, 0) == 0
+              && ::pwrite(fd, bytes.constData(), size_t(bytes.size()), 0) == ssize_t(bytes.size()),
+          "the file in memory cannot be written");
+    const QString sPath = QStringLiteral("/proc/self/fd/%1").arg(fd);
+    const auto linesOf = [](const std::optional<tips::TipsText> &text) {
+        Check(text.has_value(), "the file is not found");
+        QStringList lines;
+        for (qsizetype i = 0; i < text->count(); ++i)
+            lines.append(text->line(i));
+        return lines;
+    };
+    Check(linesOf(tips::ReadTipsFile(sPath)) == tips, "the file reads otherwise than its bytes");
+    tips::TipsFileAhead ahead(sPath);
+    Check(linesOf(ahead.take()) == tips, "the file read ahead reads otherwise than its bytes");
+}
+
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
@@ -267,8 +313,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         const size_t length = lines[size_t(i)].end - lines[size_t(i)].begin;
         if (layout.unit == 2)
             Check(tip == FromUtf16(begin, length, layout.bigEndian), "a UTF-16 tip differs");
-        else if (expected == tips::Encoding::Windows1252)
+        else if (expected == tips::Encoding::Windows1252 && !IsValidUtf8(begin, length))
             Check(tip == FromWindows1252(begin, length), "a Windows-1252 tip differs");
+        else if (expected == tips::Encoding::Windows1252)
+            Check(tip.toUtf8()
+                      == QByteArray(reinterpret_cast<const char *>(begin), qsizetype(length)),
+                  "a UTF-8 tip among Windows-1252 ones differs");
         else if (bValidUtf8)
             Check(tip.toUtf8()
                       == QByteArray(reinterpret_cast<const char *>(begin), qsizetype(length)),
@@ -278,6 +328,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         Check(IsValidUtf16(tip), "a tip is not valid text");
         tipsList.append(tip);
     }
+
+    CheckDecodedAhead(text, tipsList);
+    CheckReadFromFile(bytes, tipsList);
 
     if (layout.start == 0 && layout.unit == 1 && std::memchr(data, '\r', size) == nullptr
         && bValidUtf8) {
