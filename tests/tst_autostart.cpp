@@ -47,14 +47,6 @@ QStringList Listing(const QString &sFolder)
     return entries;
 }
 
-bool WriteFile(const QString &sPath, const QByteArray &bytes)
-{
-    if (!QDir().mkpath(QFileInfo(sPath).absolutePath()))
-        return false;
-    WriteTestFile(sPath, bytes);
-    return true;
-}
-
 // The launcher's program: a file of the installed name, which need not
 // exist, since only its name counts.
 const QString kProgram = QStringLiteral("/usr/lib/" SUGGERIMENTO_PROGRAM "/" SUGGERIMENTO_PROGRAM);

@@ -105,13 +105,6 @@ private:
         });
         return RunTipWindow();
     }
-    static bool WriteFile(const QString &sPath, const QByteArray &bytes)
-    {
-        if (!QDir().mkpath(QFileInfo(sPath).absolutePath()))
-            return false;
-        WriteTestFile(sPath, bytes);
-        return true;
-    }
 };
 
 using Click = std::function<void(QCheckBox *)>;

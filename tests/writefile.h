@@ -4,7 +4,9 @@
 #pragma once
 
 #include <QByteArray>
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QString>
 
 // Makes bytes the whole of the file at sPath and gives sPath back. A test
@@ -15,4 +17,14 @@ inline QString WriteTestFile(const QString &sPath, const QByteArray &bytes)
     if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) || file.write(bytes) != bytes.size())
         qFatal("cannot write %s", qPrintable(sPath));
     return sPath;
+}
+
+// The same, with the folders on the way made first, for a test that builds
+// a tree of its own: false where they cannot be made.
+inline bool WriteFile(const QString &sPath, const QByteArray &bytes)
+{
+    if (!QDir().mkpath(QFileInfo(sPath).absolutePath()))
+        return false;
+    WriteTestFile(sPath, bytes);
+    return true;
 }
