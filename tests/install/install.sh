@@ -129,8 +129,12 @@ field() { sed -n "s/^$1: //p" "$E2E_WORK/parsed"; }
 [ "$(field Date)" = "$(LC_ALL=C date -u -R -d "$release_date")" ] \
     || fail "the changelog's date $(field Date) is not that of the release, $release_date"
 items=$(awk '/^## / { n++ } n == 1 && /^- /' "$SOURCE/CHANGELOG.md" | wc -l)
-[ "$items" -gt 0 ] && [ "$(grep -c '^  \* ' "$E2E_WORK/changelog")" -eq "$items" ] \
+newest_items=$(awk '/^ -- / { exit } /^  \* /' "$E2E_WORK/changelog" | wc -l)
+[ "$items" -gt 0 ] && [ "$newest_items" -eq "$items" ] \
     || fail "the changelog does not list the release's $items items: $(cat "$E2E_WORK/changelog")"
+releases=$(grep -c '^## ' "$SOURCE/CHANGELOG.md")
+[ "$(grep -c '^ -- ' "$E2E_WORK/changelog")" -eq "$releases" ] \
+    || fail "the changelog does not hold CHANGELOG.md's $releases releases: $(cat "$E2E_WORK/changelog")"
 first_item=$(awk '/^## / { n++ } n == 1 && /^- / { sub(/^- /, ""); print; exit }' "$SOURCE/CHANGELOG.md")
 grep -qxF "  * $first_item" "$E2E_WORK/changelog" || fail "the changelog lacks \"$first_item\""
 
