@@ -110,8 +110,8 @@ run() {
     # The XDG folders are named but not made, as in a new user's home.
     mkdir -p "$sandbox/home" "$sandbox/runtime" "$sandbox/tmp"
     # Other users (tests run some programs as "nobody") may pass through
-    # the sandbox; its runtime folder is its user's alone, as the XDG
-    # specification asks.
+    # the sandbox; its runtime folder is its user's alone, as the XDG Base
+    # Directory rules ask.
     chmod 755 "$sandbox" "$sandbox/home" "$sandbox/tmp"
     chmod 700 "$sandbox/runtime"
     if [ "$kind" = program ]; then
