@@ -240,13 +240,34 @@ void ReplaceFile(const QByteArray &path, const QByteArray &contents, mode_t mode
     }
 }
 
+// The process's umask. umask() can only be read by setting it, and for a
+// moment the mask of every thread, so Linux's own record of it is read
+// where there is one.
+mode_t CurrentUmask()
+{
+#if defined(Q_OS_LINUX)
+    const int fd = ::open("/proc/self/status", O_RDONLY | O_CLOEXEC);
+    if (fd >= 0) {
+        char buffer[4096];
+        const ssize_t got = ::read(fd, buffer, sizeof buffer - 1);
+        ::close(fd);
+        if (got > 0) {
+            buffer[got] = '\0';
+            if (const char *line = std::strstr(buffer, "\nUmask:"))
+                return mode_t(std::strtoul(line + 7, nullptr, 8) & 0777);
+        }
+    }
+#endif
+    const mode_t mask = ::umask(0);
+    ::umask(mask);
+    return mask;
+}
+
 // The mode QSettings gives a settings file it creates: the user's umask's,
 // readable by all.
 mode_t NewFileMode()
 {
-    const mode_t mask = ::umask(0);
-    ::umask(mask);
-    return (0666 & ~mask) | 0644;
+    return (0666 & ~CurrentUmask()) | 0644;
 }
 
 QString HomeFolder()

@@ -477,16 +477,20 @@ void TestSetting::readOnlyMalformedFileIsReported()
 void TestSetting::modeIsKept_data()
 {
     QTest::addColumn<int>("mode"); // 0: no earlier file
+    QTest::addColumn<int>("mask");
     QTest::addColumn<int>("expected");
-    QTest::newRow("no earlier file") << 0 << 0644;
-    QTest::newRow("0600") << 0600 << 0600;
-    QTest::newRow("0640") << 0640 << 0640;
-    QTest::newRow("0664") << 0664 << 0664;
+    QTest::newRow("no earlier file") << 0 << 022 << 0644;
+    QTest::newRow("no earlier file, umask 002") << 0 << 002 << 0664;
+    QTest::newRow("no earlier file, umask 077") << 0 << 077 << 0644;
+    QTest::newRow("0600") << 0600 << 022 << 0600;
+    QTest::newRow("0640") << 0640 << 022 << 0640;
+    QTest::newRow("0664") << 0664 << 022 << 0664;
 }
 
 void TestSetting::modeIsKept()
 {
     QFETCH(int, mode);
+    QFETCH(int, mask);
     QFETCH(int, expected);
     TemporarySettingsStore store;
     const QString sFile = store.fileFor(App());
@@ -495,10 +499,10 @@ void TestSetting::modeIsKept()
         QVERIFY(WriteFile(sFile, "[Altro]\nchiave=valore\n"));
         QVERIFY(::chmod(path.constData(), mode_t(mode)) == 0);
     }
-    const mode_t mask = ::umask(022);
+    const mode_t before = ::umask(mode_t(mask));
     CapturedReports reports;
     QCOMPARE(RunAndClickTheBox(true), 0);
-    ::umask(mask);
+    ::umask(before);
     QCOMPARE(reports.texts, QStringList());
     struct stat info;
     QVERIFY(::lstat(path.constData(), &info) == 0);
