@@ -71,7 +71,8 @@ bool ScreenReaderBuses::Settle()
     // meanwhile (fontconfig's, setting up the fonts) finds the old value or
     // the new one, never an environment being moved.
     qputenv("DBUS_SESSION_BUS_ADDRESS", QByteArrayLiteral("disabled:"));
-    std::fputs(SUGGERIMENTO_PROGRAM ": il bus D-Bus di sessione o quello dell'accessibilità non risponde; "
+    std::fputs(SUGGERIMENTO_PROGRAM
+               ": il bus D-Bus di sessione o quello dell'accessibilità non risponde; "
                "per questa volta la finestra si apre senza i lettori di schermo.\n",
                stderr);
     return true;
