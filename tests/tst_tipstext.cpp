@@ -770,8 +770,12 @@ void TestTipsText::tipIndexReachesEveryPosition()
 
 void TestTipsText::randomStaysBelowOne()
 {
-    QCOMPARE(platform::Random::DoubleFromBits(0), 0.0);
-    QCOMPARE(platform::Random::DoubleFromBits(~quint64(0)), std::nextafter(1.0, 0.0));
+    // Compared exactly: QCOMPARE of doubles is fuzzy, and would take 1.0 for
+    // the largest number below it. 52 bits: with 53, r + 1 rounds to 2.
+    QVERIFY(platform::Random::DoubleFromBits(0) == 0.0);
+    const double largest = platform::Random::DoubleFromBits(~quint64(0));
+    QVERIFY2(largest == 1.0 - std::ldexp(1.0, -52), qPrintable(QString::number(largest, 'g', 17)));
+    QVERIFY(largest * 1.0 + 1.0 < 2.0);
 
     platform::Random random;
     random.SeedFromClock();
