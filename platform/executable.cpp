@@ -10,7 +10,6 @@
 
 #if defined(Q_OS_LINUX)
 #include <sys/stat.h>
-#include <unistd.h>
 #endif
 
 namespace platform {

@@ -37,19 +37,14 @@ std::optional<QString> FileBehindLinks(const QString &sPath)
 {
 #if defined(Q_OS_UNIX)
     const QString sAbsolute = QDir::cleanPath(QDir::current().absoluteFilePath(sPath));
-    if (char *resolved = ::realpath(ToNativeName(sPath).constData(), nullptr)) {
-        const QString sTarget = FromNativeName(QByteArray(resolved));
-        ::free(resolved);
+    if (const QString sTarget = ResolvedPath(sPath); !sTarget.isEmpty()) {
         if (sTarget == sAbsolute)
             return std::nullopt;
         return sTarget;
     }
-    QByteArray target(4096, Qt::Uninitialized);
-    const ssize_t got
-        = ::readlink(ToNativeName(sPath).constData(), target.data(), size_t(target.size()));
-    if (got <= 0 || got >= target.size())
+    const QByteArray target = LinkTarget(ToNativeName(sPath));
+    if (target.isEmpty())
         return std::nullopt;
-    target.resize(got);
     return QDir::cleanPath(QFileInfo(sAbsolute).dir().absoluteFilePath(FromNativeName(target)));
 #else
     const QFileInfo info(sPath);
@@ -204,6 +199,20 @@ QByteArray ReadWholeFile(const QString &sPath)
     }
     bytes.resize(done);
     return bytes;
+}
+
+QString ResolvedPath(const QString &sPath)
+{
+#if defined(Q_OS_UNIX)
+    char *resolved = ::realpath(ToNativeName(sPath).constData(), nullptr);
+    if (!resolved)
+        return {};
+    const QString sResolved = FromNativeName(QByteArray(resolved));
+    ::free(resolved);
+    return sResolved;
+#else
+    return sPath;
+#endif
 }
 
 #if defined(Q_OS_UNIX)

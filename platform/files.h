@@ -19,6 +19,12 @@ bool FileExists(const QString &sPath);
 // Throws UnhandledError naming the file and the system's reason.
 QByteArray ReadWholeFile(const QString &sPath);
 
+// The file sPath names with every link on the way resolved, as an absolute
+// path; empty where that cannot be found (a missing file, a folder on the
+// way that may not be searched). sPath itself where the system has no links
+// to resolve.
+QString ResolvedPath(const QString &sPath);
+
 #if defined(Q_OS_UNIX)
 // What the symbolic link at the native path link points to, byte for byte;
 // empty when it cannot be read (errno says why).

@@ -335,9 +335,11 @@ void WriteSetting(const SettingsStore &store, const QString &sSection, const QSt
     if (store.sFile.isEmpty())
         fail(QStringLiteral("la cartella personale dell'utente non si trova"));
     const QByteArray file = ToNativeName(store.sFile);
-    if (!MakeFolders(FolderOf(file)))
+    if (!MakeFolders(FolderOf(file))) {
+        const int error = errno;
         fail(QStringLiteral("impossibile creare la cartella \"%1\": %2")
-                 .arg(QDir::toNativeSeparators(Shown(FolderOf(file))), Reason(errno)));
+                 .arg(QDir::toNativeSeparators(Shown(FolderOf(file))), Reason(error)));
+    }
 
     // What lies at the store, through the links that may be followed.
     QByteArray target = file;

@@ -12,6 +12,7 @@
 #include <QApplication>
 #include <QProcess>
 #include <QSet>
+#include <QStandardPaths>
 #include <QTimer>
 
 #include <cstdio>

@@ -2,34 +2,11 @@
 #include "showtipssetting.h"
 
 #include "platform/filenames.h"
+#include "platform/files.h"
 
 #include <algorithm>
 
-#if defined(Q_OS_UNIX)
-#include <cstdlib>
-#endif
-
 namespace showtips {
-
-namespace {
-
-// The file that sFile names, all links resolved; sFile itself when that
-// cannot be found (a file that is missing, say).
-QString ResolvedFile(const QString &sFile)
-{
-#if defined(Q_OS_UNIX)
-    char *resolved = ::realpath(platform::ToNativeName(sFile).constData(), nullptr);
-    if (!resolved)
-        return sFile;
-    const QString sResolved = platform::FromNativeName(QByteArray(resolved));
-    std::free(resolved);
-    return sResolved;
-#else
-    return sFile;
-#endif
-}
-
-} // namespace
 
 QString ProgramName(const QString &sExecutableFile)
 {
@@ -50,7 +27,10 @@ QString ProgramName(const QString &sExecutableFile)
 
 platform::SettingsStore StoreOf(const QString &sExecutableFile)
 {
-    return platform::UserSettingsStore(ProgramName(ResolvedFile(sExecutableFile)));
+    // A file that cannot be resolved (a missing one, say) is named as given.
+    const QString sResolved = platform::ResolvedPath(sExecutableFile);
+    return platform::UserSettingsStore(
+        ProgramName(sResolved.isEmpty() ? sExecutableFile : sResolved));
 }
 
 } // namespace showtips
