@@ -59,7 +59,7 @@ QByteArray ToNativeName(const QString &sName)
         if (IsEscape(unit))
             bytes.append(char(unit - kEscapeBase));
         else
-            bytes.append(QString(QChar(unicode::kReplacement)).toUtf8());
+            bytes.append("\xEF\xBF\xBD", 3); // U+FFFD in UTF-8
         from = i + 1;
     }
     flush(sName.size());

@@ -490,11 +490,6 @@ void TestTipsText::sampleTipsFileInEveryEncoding()
     QCOMPARE(tips::SplitTips(bytes), expected);
 }
 
-// Both scans for line ends, whichever the reader runs in this build, against
-// the rule: every CR, and every LF but one straight after a CR, the byte
-// before `from` included. The cases reach each scan's blocks of eight and
-// sixteen bytes at every offset, its counters past 255 blocks, and bytes a
-// borrow could mistake for CR or LF.
 // The one rule of strict UTF-8 that the reader and file names share: a
 // sequence at a time (for names that are not all UTF-8) and a whole text at
 // once agree on every edge of it, and valid text decodes as Qt decodes it.
@@ -540,6 +535,11 @@ void TestTipsText::utf8Sequences()
     }
 }
 
+// Both scans for line ends, whichever the reader runs in this build, against
+// the rule: every CR, and every LF but one straight after a CR, the byte
+// before `from` included. The cases reach each scan's blocks of eight and
+// sixteen bytes at every offset, its counters past 255 blocks, and bytes a
+// borrow could mistake for CR or LF.
 void TestTipsText::lineEndScans_data()
 {
     QTest::addColumn<QByteArray>("bytes");
