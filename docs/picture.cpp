@@ -3,6 +3,7 @@
 // and the design font, grabbed from the screen it is on and written as PNG.
 // Usage: picture TIPS OUTPUT
 
+#include "window/designscale.h"
 #include "window/frmtip.h"
 
 #include <QApplication>
@@ -56,6 +57,13 @@ int main(int argc, char *argv[])
         return 1;
     }
     const QImage picture = form.grab().toImage().convertToFormat(QImage::Format_RGB32);
+    // At the design font, the window is its design's size, pixel for pixel.
+    if (picture.size() != design::ClientSize()) {
+        std::fprintf(stderr, "%s: the window is %dx%d, not the design's %dx%d\n", argv[0],
+                     picture.width(), picture.height(), design::ClientSize().width(),
+                     design::ClientSize().height());
+        return 1;
+    }
     if (!picture.save(QString::fromLocal8Bit(argv[2]), "PNG")) {
         std::fprintf(stderr, "%s: cannot write %s\n", argv[0], argv[2]);
         return 1;
