@@ -13,7 +13,7 @@ start_display
 
 app="$E2E_WORK/app"
 install_program "$EXE" "$app"
-printf 'Un suggerimento qualsiasi.\r\n' >"$app/verza.clv"
+printf 'Un suggerimento qualsiasi.\r\n' >"$app/$SUGGERIMENTO_TIPS_FILE"
 
 # What the window may take to be on screen: a watchdog; the time it took
 # is printed, and the program's aim is two seconds.
@@ -89,7 +89,7 @@ row() {
     fi
 
     start=$(date +%s%N)
-    DBUS_SESSION_BUS_ADDRESS=$session start_program "$app/suggerimento"
+    DBUS_SESSION_BUS_ADDRESS=$session start_program "$app/$SUGGERIMENTO_PROGRAM"
     WINDOW=""
     while [ -z "$WINDOW" ]; do
         WINDOW=$(xdotool search --onlyvisible --pid "$PROGRAM_PID" --name '^Suggerimento del giorno$' \

@@ -106,7 +106,7 @@ one="$E2E_WORK/one"
 install_program "$EXE" "$one"
 printf 'Un solo suggerimento, perché la finestra sia ogni volta la stessa.\r\n' >"$one/$SUGGERIMENTO_TIPS_FILE"
 one_store="$XDG_CONFIG_HOME/$SUGGERIMENTO_PROGRAM/$SUGGERIMENTO_PROGRAM.conf"
-unticked() { grep -qx 'Show%20Tips%20at%20Startup=0' "$one_store" 2>/dev/null; }
+unticked() { grep -qxF "$SETTING_LINE=0" "$one_store" 2>/dev/null; }
 # unticked_by KEYS...: the window as it shows the box unticked by KEYS, with
 # the pointer out of the way, so that nothing is drawn hovered.
 unticked_by() {

@@ -167,7 +167,7 @@ find_window "Suggerimento del giorno"
 wait_until 10 has_focus || fail "the versioned window did not open"
 wait_settled >/dev/null
 click_the_box
-wait_until 10 grep -qx 'Show%20Tips%20at%20Startup=0' "$versioned" \
+wait_until 10 grep -qxF "$SETTING_LINE=0" "$versioned" \
     || fail "the versioned window stored no 0 in $versioned: $(find "$XDG_CONFIG_HOME")"
 key Escape
 expect_exit 0
