@@ -9,13 +9,15 @@
 // Usage: bench_click [benchmark options] FOLDER, where FOLDER holds
 // tips-3.clv and tips-1000000.clv (bench/run.py makes them); the settings
 // files are made in a temporary folder of their own.
+#include "tests/storefixture.h"
 #include "window/frmtip.h"
 #include "windowbench.h"
 
 #include <QCheckBox>
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QPushButton>
-#include <QTemporaryDir>
 
 #include <algorithm>
 #include <fstream>
@@ -84,12 +86,11 @@ bool ResetPeak()
 
 void BM_SettingClick(benchmark::State &state, const QString &tips, qint64 size)
 {
-    QTemporaryDir config;
-    qputenv("XDG_CONFIG_HOME", QFile::encodeName(config.path()));
-    const QString sFolder = config.filePath(QStringLiteral("bench_click"));
-    QFile store(sFolder + QStringLiteral("/bench_click.conf"));
+    const TemporarySettingsStore config;
+    const QString sFile = config.fileFor(QStringLiteral("bench_click"));
+    QFile store(sFile);
     const QByteArray contents = SettingsFile(size);
-    if (!QDir().mkpath(sFolder) || !store.open(QIODevice::WriteOnly)
+    if (!QDir().mkpath(QFileInfo(sFile).absolutePath()) || !store.open(QIODevice::WriteOnly)
         || store.write(contents) != contents.size()) {
         state.SkipWithError("cannot write the settings file");
         return;
@@ -105,18 +106,20 @@ void BM_SettingClick(benchmark::State &state, const QString &tips, qint64 size)
         // What the last click freed goes back to the system, so that the
         // peak is this click's own.
         malloc_trim(0);
-        const bool bPeak = ResetPeak();
+        if (!ResetPeak()) {
+            // A peak of nothing would read as the best result there is.
+            state.SkipWithError("cannot reset the peak (/proc/self/clear_refs)");
+            return;
+        }
         const qint64 before = StatusKiB("VmRSS");
         state.ResumeTiming();
         box->click();
         state.PauseTiming();
-        if (bPeak)
-            peakAbove = std::max(peakAbove, StatusKiB("VmHWM") - before);
+        peakAbove = std::max(peakAbove, StatusKiB("VmHWM") - before);
         state.ResumeTiming();
     }
     state.counters["store_bytes"] = double(QFileInfo(store.fileName()).size());
     state.counters["peak_above_per_byte"] = double(peakAbove) * 1024.0 / double(contents.size());
-    qunsetenv("XDG_CONFIG_HOME");
 }
 
 } // namespace
