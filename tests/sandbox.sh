@@ -79,11 +79,25 @@ $(diff <(echo "$2") <(echo "$3") | grep '^[<>]' || true)"
     fi
 }
 
-# wipe FOLDER: removes FOLDER, whatever its tests made unreadable in it.
+# wipe FOLDER: removes FOLDER, whatever its tests made unreadable in it,
+# and the temporary folder it links to, if any.
 wipe() {
-    [ -e "$1" ] || return 0
+    [ -e "$1" ] || [ -L "$1" ] || return 0
+    if [ -L "$1/tmp" ]; then
+        wipe "$(readlink "$1/tmp")"
+    fi
     chmod -R u+rwx "$1" 2>/dev/null || true
     rm -rf "$1"
+}
+
+# passable FOLDER: whether other users may pass through every folder on the
+# way to FOLDER.
+passable() {
+    local folder=$1
+    while [ "$folder" != / ]; do
+        folder=$(dirname "$folder")
+        [ $((0$(stat -c %a "$folder") & 1)) -ne 0 ] || return 1
+    done
 }
 
 # The build folder, but for the sandboxes, CTest's own logs and the build
@@ -108,12 +122,24 @@ run() {
 
     wipe "$sandbox"
     # The XDG folders are named but not made, as in a new user's home.
-    mkdir -p "$sandbox/home" "$sandbox/runtime" "$sandbox/tmp"
+    mkdir -p "$sandbox/home" "$sandbox/runtime"
     # Other users (tests run some programs as "nobody") may pass through
     # the sandbox; its runtime folder is its user's alone, as the XDG Base
     # Directory rules ask.
-    chmod 755 "$sandbox" "$sandbox/home" "$sandbox/tmp"
+    chmod 755 "$sandbox" "$sandbox/home"
     chmod 700 "$sandbox/runtime"
+    # What a test gives another user lies in its temporary folder. Where the
+    # build lies in a folder only its owner may enter (a checkout in
+    # mktemp -d), that folder is made in the system's, and the sandbox links
+    # to it, so that the next run wipes it even after a kill.
+    local tmp=$sandbox/tmp
+    if passable "$sandbox"; then
+        mkdir "$tmp"
+    else
+        tmp=$(mktemp -d "${TMPDIR:-/tmp}/suggerimento-sandbox.XXXXXX")
+        ln -s "$tmp" "$sandbox/tmp"
+    fi
+    chmod 755 "$tmp"
     if [ "$kind" = program ]; then
         mkdir "$sandbox/bin"
         cp "$command" "$sandbox/bin/"
@@ -127,7 +153,7 @@ run() {
     local status=0
     (
         use_home "$sandbox/home" "$sandbox/runtime"
-        export TMPDIR="$sandbox/tmp"
+        export TMPDIR=$tmp
         cd "$sandbox"
         exec "$command" "$@"
     ) || status=$?
