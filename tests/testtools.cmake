@@ -101,11 +101,18 @@ function(suggerimento_report_left_out_tests)
         "The Debian packages ${packages} bring them back.")
 endfunction()
 
-# suggerimento_test_facts(): gives every test of the current folder the
-# facts fixed at build time (the top-level CMakeLists.txt), each in the
+# suggerimento_test_environment(): gives every test of the current folder
+# the facts fixed at build time (the top-level CMakeLists.txt), each in the
 # environment variable of its own name, so that a test script takes them
-# from there; the C++ tests take them from buildfacts.h.
-function(suggerimento_test_facts)
+# from there; the C++ tests take them from buildfacts.h. Every folder that
+# adds tests calls it last, as set_tests_properties(ENVIRONMENT) would
+# replace what came before.
+#
+# In the sanitizer build every test runs checked, with the same options
+# whatever folder added it. A report ends the program with status 86,
+# which no test expects, so that it is never mistaken for the program's own
+# status 1; halting keeps the first report in view.
+function(suggerimento_test_environment)
     get_property(tests DIRECTORY PROPERTY TESTS)
     if(NOT tests)
         return()
@@ -114,6 +121,12 @@ function(suggerimento_test_facts)
     foreach(fact IN LISTS build_facts)
         list(APPEND env "${fact}=${${fact}}")
     endforeach()
+    if(SUGGERIMENTO_SANITIZE)
+        list(APPEND env
+            "ASAN_OPTIONS=exitcode=86:detect_stack_use_after_return=1:check_initialization_order=1:strict_init_order=1"
+            "UBSAN_OPTIONS=exitcode=86:print_stacktrace=1:halt_on_error=1"
+            "LSAN_OPTIONS=suppressions=${PROJECT_SOURCE_DIR}/tests/lsan.supp")
+    endif()
     set_property(TEST ${tests} APPEND PROPERTY ENVIRONMENT ${env})
 endfunction()
 
