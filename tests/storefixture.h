@@ -4,6 +4,7 @@
 #pragma once
 
 #include "buildfacts.h"
+#include "scopedvariable.h"
 
 #include <QByteArray>
 #include <QDir>
@@ -42,22 +43,8 @@ class TemporarySettingsStore
 {
 public:
     TemporarySettingsStore()
-        : m_bHadConfig(qEnvironmentVariableIsSet("XDG_CONFIG_HOME"))
-        , m_oldConfig(qgetenv("XDG_CONFIG_HOME"))
-    {
-        // Without its folder the store would be the current folder's.
-        if (!m_dir.isValid())
-            qFatal("no temporary folder for the settings store: %s",
-                   qPrintable(m_dir.errorString()));
-        qputenv("XDG_CONFIG_HOME", QFile::encodeName(m_dir.path()));
-    }
-    ~TemporarySettingsStore()
-    {
-        if (m_bHadConfig)
-            qputenv("XDG_CONFIG_HOME", m_oldConfig);
-        else
-            qunsetenv("XDG_CONFIG_HOME");
-    }
+        : m_config("XDG_CONFIG_HOME", ValidFolder(m_dir))
+    { }
     TemporarySettingsStore(const TemporarySettingsStore &) = delete;
     TemporarySettingsStore &operator=(const TemporarySettingsStore &) = delete;
 
@@ -69,7 +56,14 @@ public:
     }
 
 private:
+    // Without its folder the store would be the current folder's.
+    static QByteArray ValidFolder(const QTemporaryDir &dir)
+    {
+        if (!dir.isValid())
+            qFatal("no temporary folder for the settings store: %s", qPrintable(dir.errorString()));
+        return QFile::encodeName(dir.path());
+    }
+
     QTemporaryDir m_dir;
-    bool m_bHadConfig;
-    QByteArray m_oldConfig;
+    ScopedVariable m_config;
 };

@@ -5,6 +5,7 @@
 #include "autostart/showtips.h"
 #include "pipewatchdog.h"
 #include "platform/settings.h"
+#include "scopedvariable.h"
 #include "storefixture.h"
 #include "window/showtipssetting.h"
 #include "writefile.h"
@@ -51,37 +52,6 @@ QStringList Listing(const QString &sFolder)
 // exist, since only its name counts.
 const QString kProgram = QStringLiteral("/usr/lib/" SUGGERIMENTO_PROGRAM "/" SUGGERIMENTO_PROGRAM);
 const QByteArray kUnticked = StoredSetting("0");
-
-// Sets an environment variable, or unsets it for a null value, for as long
-// as it lives.
-class ScopedVariable
-{
-public:
-    ScopedVariable(const char *sName, const QByteArray &value)
-        : m_name(sName)
-        , m_bWasSet(qEnvironmentVariableIsSet(sName))
-        , m_old(qgetenv(sName))
-    {
-        if (value.isNull())
-            qunsetenv(sName);
-        else
-            qputenv(sName, value);
-    }
-    ~ScopedVariable()
-    {
-        if (m_bWasSet)
-            qputenv(m_name, m_old);
-        else
-            qunsetenv(m_name);
-    }
-    ScopedVariable(const ScopedVariable &) = delete;
-    ScopedVariable &operator=(const ScopedVariable &) = delete;
-
-private:
-    const char *m_name;
-    bool m_bWasSet;
-    QByteArray m_old;
-};
 
 } // namespace
 

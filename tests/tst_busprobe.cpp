@@ -3,6 +3,7 @@
 // socket nobody reads, addresses it cannot try; every wait ends by the
 // deadline.
 #include "platform/busprobe.h"
+#include "scopedvariable.h"
 
 #include <QDir>
 #include <QElapsedTimer>
@@ -162,15 +163,15 @@ void TestBusProbe::aRealBusAnswersAndNamesNoService()
 void TestBusProbe::sessionAddressIsTheEnvironmentsOrTheUsersSocket()
 {
     QVERIFY(m_dir.isValid());
-    const QByteArray savedAddress = qgetenv("DBUS_SESSION_BUS_ADDRESS");
-    const QByteArray savedRuntime = qgetenv("XDG_RUNTIME_DIR");
-    qputenv("DBUS_SESSION_BUS_ADDRESS", "unix:path=/somewhere/bus");
-    QCOMPARE(platform::SessionBusAddress(), std::string("unix:path=/somewhere/bus"));
-
-    qunsetenv("DBUS_SESSION_BUS_ADDRESS");
     const QString runtime = m_dir.filePath(QStringLiteral("run time"));
     QVERIFY(QDir().mkpath(runtime));
-    qputenv("XDG_RUNTIME_DIR", QFile::encodeName(runtime));
+    const ScopedVariable runtimeVariable("XDG_RUNTIME_DIR", QFile::encodeName(runtime));
+    {
+        const ScopedVariable address("DBUS_SESSION_BUS_ADDRESS", "unix:path=/somewhere/bus");
+        QCOMPARE(platform::SessionBusAddress(), std::string("unix:path=/somewhere/bus"));
+    }
+
+    const ScopedVariable noAddress("DBUS_SESSION_BUS_ADDRESS", QByteArray());
     // No socket there: libdbus would start a bus of its own.
     QCOMPARE(platform::SessionBusAddress(), std::string());
     DeafSocket socket(QFile::encodeName(runtime + QStringLiteral("/bus")));
@@ -178,13 +179,6 @@ void TestBusProbe::sessionAddressIsTheEnvironmentsOrTheUsersSocket()
     const std::string expected
         = "unix:path=" + QFile::encodeName(runtime).replace(" ", "%20").toStdString() + "/bus";
     QCOMPARE(platform::SessionBusAddress(), expected);
-
-    qputenv("DBUS_SESSION_BUS_ADDRESS", savedAddress);
-    if (savedAddress.isNull())
-        qunsetenv("DBUS_SESSION_BUS_ADDRESS");
-    qputenv("XDG_RUNTIME_DIR", savedRuntime);
-    if (savedRuntime.isNull())
-        qunsetenv("XDG_RUNTIME_DIR");
 }
 
 QTEST_GUILESS_MAIN(TestBusProbe)

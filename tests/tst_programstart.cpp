@@ -3,49 +3,11 @@
 // what they say of a display that is missing.
 #include "platform/commandline.h"
 #include "platform/display.h"
+#include "scopedvariable.h"
 
 #include <QTest>
 
-#include <map>
-
 Q_DECLARE_METATYPE(platform::StandardOption)
-
-namespace {
-
-// Sets the named variables, an empty value unsetting one, and puts them
-// all back at its end.
-class Environment
-{
-public:
-    explicit Environment(const std::map<const char *, QByteArray> &variables)
-    {
-        for (const auto &[name, value] : variables) {
-            m_saved.emplace(name,
-                            qEnvironmentVariableIsSet(name) ? std::optional(qgetenv(name))
-                                                            : std::nullopt);
-            if (value.isEmpty())
-                qunsetenv(name);
-            else
-                qputenv(name, value);
-        }
-    }
-    ~Environment()
-    {
-        for (const auto &[name, value] : m_saved) {
-            if (value)
-                qputenv(name, *value);
-            else
-                qunsetenv(name);
-        }
-    }
-    Environment(const Environment &) = delete;
-    Environment &operator=(const Environment &) = delete;
-
-private:
-    std::map<const char *, std::optional<QByteArray>> m_saved;
-};
-
-} // namespace
 
 class TestProgramStart : public QObject
 {
@@ -175,10 +137,10 @@ void TestProgramStart::display()
     QFETCH(QByteArray, session);
     QFETCH(bool, bNone);
     QFETCH(QString, problem);
-    const Environment environment({{"DISPLAY", display},
-                                   {"WAYLAND_DISPLAY", wayland},
-                                   {"QT_QPA_PLATFORM", platform},
-                                   {"XDG_SESSION_TYPE", session}});
+    const ScopedVariable displayVariable("DISPLAY", display);
+    const ScopedVariable waylandVariable("WAYLAND_DISPLAY", wayland);
+    const ScopedVariable platformVariable("QT_QPA_PLATFORM", platform);
+    const ScopedVariable sessionVariable("XDG_SESSION_TYPE", session);
     QCOMPARE(platform::NoDisplayNamed(), bNone);
     QCOMPARE(platform::DisplayProblem(), problem);
 }
