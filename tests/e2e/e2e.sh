@@ -44,9 +44,8 @@ start_program "$app/$SUGGERIMENTO_PROGRAM"
 find_window "Suggerimento del giorno"
 wait_until 10 has_focus || fail "the window did not open active"
 wait_settled >/dev/null
-# The window's design grows with the font; OK's centre stays where it is in proportion.
-eval "$(xdotool getwindowgeometry --shell "$WINDOW")"
-xdotool mousemove --window "$WINDOW" $((312 * WIDTH / 361)) $((20 * HEIGHT / 219)) click 1
+# OK's centre.
+click_at 312 20
 expect_exit 0
 
 echo "-- a long tip: Page Down and Page Up scroll it from OK; a click on it leaves the focus on Successivo"
@@ -122,12 +121,6 @@ unticked_by() {
     wait_settled
     key Escape
     expect_exit 0
-}
-# The window's design grows with its font; the box's caption stays where it
-# is in proportion.
-click_box() {
-    eval "$(xdotool getwindowgeometry --shell "$WINDOW")"
-    xdotool mousemove --window "$WINDOW" $((60 * WIDTH / 361)) $((206 * HEIGHT / 219)) click 1
 }
 by_tab=$(unticked_by key Tab Tab space)
 by_mouse=$(unticked_by click_box)

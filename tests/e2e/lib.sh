@@ -121,6 +121,21 @@ wait_settled() {
 
 key() { xdotool key --clearmodifiers "$@"; }
 
+# click_at X Y: a real click at (X, Y) of the window's design, 361 x 219
+# pixels at the design font. The design grows with the font as a whole, so
+# a point stays where it is in proportion to the window's size now.
+click_at() {
+    local geometry width height
+    geometry=$(xdotool getwindowgeometry --shell "$WINDOW")
+    width=$(sed -n 's/^WIDTH=//p' <<<"$geometry")
+    height=$(sed -n 's/^HEIGHT=//p' <<<"$geometry")
+    [ -n "$width" ] && [ -n "$height" ] || fail "no size for the window: $geometry"
+    xdotool mousemove --window "$WINDOW" $(($1 * width / 361)) $(($2 * height / 219)) click 1
+}
+
+# click_box: a real click on the check box's caption.
+click_box() { click_at 60 206; }
+
 # expect_exit STATUS: waits for the program to end and checks its status.
 expect_exit() {
     local status=0

@@ -77,13 +77,6 @@ store="$XDG_CONFIG_HOME/$SUGGERIMENTO_PROGRAM/$SUGGERIMENTO_PROGRAM.conf"
 tips=$(realpath "$prefix/etc/$SUGGERIMENTO_PROGRAM/$SUGGERIMENTO_TIPS_FILE")
 stored() { grep -qxF "$SETTING_LINE=$1" "$store" 2>/dev/null; }
 
-# The window's design grows with its font; the box's caption stays where it
-# is in proportion.
-click_the_box() {
-    eval "$(xdotool getwindowgeometry --shell "$WINDOW")"
-    xdotool mousemove --window "$WINDOW" $((60 * WIDTH / 361)) $((206 * HEIGHT / 219)) click 1
-}
-
 # Who opens the tips file, which the window reaches through the link beside it.
 watch_tips() {
     : >"$E2E_WORK/events"
@@ -112,7 +105,7 @@ stop_watching
 
 echo "-- a click on the box stores 0; Esc ends the window, and the launcher with its status"
 wait_settled >/dev/null
-click_the_box
+click_box
 wait_until 10 stored 0 || fail "the click stored no 0 in $store"
 key Escape
 expect_exit 0
@@ -143,9 +136,9 @@ start_program "$prefix/bin/$SUGGERIMENTO_PROGRAM"
 find_window "Suggerimento del giorno"
 wait_until 10 has_focus || fail "the window did not open active"
 wait_settled >/dev/null
-click_the_box
+click_box
 wait_until 10 stored 0 || fail "the first click stored no 0"
-click_the_box
+click_box
 wait_until 10 stored 1 || fail "the second click stored no 1"
 key Escape
 expect_exit 0
@@ -166,7 +159,7 @@ start_program "${COMMAND[@]}"
 find_window "Suggerimento del giorno"
 wait_until 10 has_focus || fail "the versioned window did not open"
 wait_settled >/dev/null
-click_the_box
+click_box
 wait_until 10 grep -qxF "$SETTING_LINE=0" "$versioned" \
     || fail "the versioned window stored no 0 in $versioned: $(find "$XDG_CONFIG_HOME")"
 key Escape

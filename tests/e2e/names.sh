@@ -49,8 +49,7 @@ check() {
         rm "$folder/$name"
         cp "$EXE" "$folder/$name"
     fi
-    eval "$(xdotool getwindowgeometry --shell "$WINDOW")"
-    xdotool mousemove --window "$WINDOW" $((20 * WIDTH / 361)) $((206 * HEIGHT / 219)) click 1
+    click_at 20 206
     stored() { grep -qxF "$SETTING_LINE=0" "$store" 2>/dev/null; }
     wait_until 10 stored || fail "$folder/$name stored no \"0\" in $store: $(find "$XDG_CONFIG_HOME" 2>&1)"
     local written
