@@ -39,8 +39,8 @@ TOOLS=("$@")
 [ ${#TOOLS[@]} -gt 0 ] || fail "no test tools given"
 
 # build.sh's list of the packages only the tests need, and the options with
-# which build.sh test asks for every test.
-eval "$(sed -n '/^TEST_PACKAGES=(/,/)/p; /^SUITE=(/,/)/p' "$SOURCE/build.sh")"
+# which build.sh test asks for every test; sourced, it defines no more.
+source "$SOURCE/build.sh"
 [ ${#TEST_PACKAGES[@]} -gt 0 ] || fail "no TEST_PACKAGES in $SOURCE/build.sh"
 [ ${#SUITE[@]} -gt 0 ] || fail "no SUITE in $SOURCE/build.sh"
 
