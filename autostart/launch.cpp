@@ -14,7 +14,6 @@
 
 #include <cerrno>
 #include <cstdio>
-#include <cstring>
 #include <optional>
 #include <utility>
 
@@ -72,8 +71,7 @@ QByteArray Interpreter(const QByteArray &start)
 // these apart.
 std::pair<QString, int> WhyNotStarted(const QByteArray &path, int error)
 {
-    const QString sSystem
-        = platform::SystemReason(error, QString::fromLocal8Bit(std::strerror(error)));
+    const QString sSystem = platform::SystemReason(error);
     struct stat info;
     if (error == ENOENT && stat(path.constData(), &info) != 0)
         return {sSystem, 127};

@@ -8,7 +8,6 @@
 
 #include <cerrno>
 #include <cstdio>
-#include <cstring>
 
 namespace platform {
 
@@ -69,7 +68,7 @@ std::optional<int> AnswerStandardOptions(int argc, char *argv[], const QString &
     if (bWritten)
         return 0;
     const int error = errno;
-    const QString sReason = SystemReason(error, QString::fromLocal8Bit(std::strerror(error)));
+    const QString sReason = SystemReason(error);
     std::fputs(QStringLiteral("Impossibile scrivere sullo standard output: %1.\n")
                    .arg(sReason)
                    .toLocal8Bit()

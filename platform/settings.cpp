@@ -58,13 +58,6 @@ QString KeyPath(const QString &sSection, const QString &sKey)
 }
 
 #if defined(Q_OS_UNIX)
-// The reason for a failed call from its errno, in Italian; the system's
-// wording stands in only where the table has none.
-QString Reason(int error)
-{
-    return SystemReason(error, QString::fromLocal8Bit(std::strerror(error)));
-}
-
 QString Shown(const QByteArray &path)
 {
     return DisplayName(FromNativeName(path));
@@ -94,12 +87,12 @@ bool FollowOwnLinks(QByteArray &path, QString &sRefusal)
         }
         QByteArray target = LinkTarget(path);
         if (target.isEmpty()) {
-            sRefusal = Reason(errno);
+            sRefusal = SystemReason(errno);
             return false;
         }
         path = target.startsWith('/') ? target : FolderOf(path) + '/' + target;
     }
-    sRefusal = Reason(ELOOP);
+    sRefusal = SystemReason(ELOOP);
     return false;
 }
 
@@ -199,14 +192,14 @@ void WriteThrough(const QByteArray &path, const QByteArray &contents, const Writ
 {
     const int fd = ::open(path.constData(), O_WRONLY | O_NOCTTY | O_CLOEXEC);
     if (fd < 0)
-        fail(Reason(errno));
+        fail(SystemReason(errno));
     if (!WriteAll(fd, contents)) {
         const int error = errno;
         ::close(fd);
-        fail(Reason(error));
+        fail(SystemReason(error));
     }
     if (::close(fd) != 0)
-        fail(Reason(errno));
+        fail(SystemReason(errno));
 }
 
 // Replaces the file at path with contents as a whole, or leaves it as it
@@ -219,12 +212,12 @@ void ReplaceFile(const QByteArray &path, const QByteArray &contents, mode_t mode
     QByteArray temporary = path + ".XXXXXX";
     const int fd = ::mkostemp(temporary.data(), O_CLOEXEC);
     if (fd < 0)
-        fail(Reason(errno));
+        fail(SystemReason(errno));
     const auto failed = [&](int error, bool bOpen) {
         if (bOpen)
             ::close(fd);
         ::unlink(temporary.constData());
-        fail(Reason(error));
+        fail(SystemReason(error));
     };
     if (!WriteAll(fd, contents) || ::fchmod(fd, mode) != 0 || ::fsync(fd) != 0)
         failed(errno, true);
@@ -338,7 +331,7 @@ void WriteSetting(const SettingsStore &store, const QString &sSection, const QSt
     if (!MakeFolders(FolderOf(file))) {
         const int error = errno;
         fail(QStringLiteral("impossibile creare la cartella \"%1\": %2")
-                 .arg(QDir::toNativeSeparators(Shown(FolderOf(file))), Reason(error)));
+                 .arg(QDir::toNativeSeparators(Shown(FolderOf(file))), SystemReason(error)));
     }
 
     // What lies at the store, through the links that may be followed.
@@ -354,7 +347,7 @@ void WriteSetting(const SettingsStore &store, const QString &sSection, const QSt
     struct stat info;
     if (::lstat(target.constData(), &info) != 0) {
         if (errno != ENOENT)
-            fail(Reason(errno));
+            fail(SystemReason(errno));
         ReplaceFile(target, WithIniValue({}, sKeyPath, sValue), NewFileMode(), fail);
         return;
     }
@@ -372,10 +365,10 @@ void WriteSetting(const SettingsStore &store, const QString &sSection, const QSt
     // A file its owner made read-only stays so, though its folder would let
     // it be replaced.
     if (::access(target.constData(), W_OK) != 0)
-        fail(Reason(errno));
+        fail(SystemReason(errno));
     QByteArray old;
     if (!ReadRegularFile(target, info, old))
-        fail(Reason(errno));
+        fail(SystemReason(errno));
     ReplaceFile(target, WithIniValue(old, sKeyPath, sValue), info.st_mode & 07777, fail);
 #endif
 }

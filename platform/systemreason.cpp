@@ -2,6 +2,7 @@
 #include "systemreason.h"
 
 #include <cerrno>
+#include <cstring>
 
 namespace platform {
 
@@ -70,6 +71,11 @@ QString SystemReason(int error, const QString &sFallback)
     }
 #endif
     return sFallback;
+}
+
+QString SystemReason(int error)
+{
+    return SystemReason(error, QString::fromLocal8Bit(std::strerror(error)));
 }
 
 } // namespace platform

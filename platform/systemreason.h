@@ -13,5 +13,8 @@ namespace platform {
 // table has no wording, or on Windows, whose messages already come in the
 // user's language, the result is sFallback, the text Qt gave.
 QString SystemReason(int error, const QString &sFallback);
+// The same where no Qt call failed: the C library's wording of `error`
+// stands in.
+QString SystemReason(int error);
 
 } // namespace platform
