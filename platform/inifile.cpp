@@ -762,18 +762,12 @@ IniValue ReadIniValue(QByteArrayView data, const QString &sKey)
     QByteArrayView text;
     if (!sections.sectionOf(sKey, sSection, text))
         return result;
-    QVariant value;
-    bool bFound = false;
     result.bReadInFull = ReadSection(text,
                                      [&](const QString &sName, QByteArrayView raw) {
-                                         if (sSection + sName == sKey) {
-                                             value = DecodedValue(raw);
-                                             bFound = true;
-                                         }
+                                         if (sSection + sName == sKey)
+                                             result.value = DecodedValue(raw);
                                      })
         && result.bReadInFull;
-    if (bFound)
-        result.value = value;
     return result;
 }
 
