@@ -73,13 +73,15 @@ QByteArray FolderOf(const QByteArray &path)
 // only when the running user owns them: the kernel's rule for links in
 // shared folders (fs.protected_symlinks), for every folder and for root too,
 // so that no one else's link can lead a write, or a reading, elsewhere.
-// False with the reason in sRefusal when a link may not be followed.
-bool FollowOwnLinks(QByteArray &path, QString &sRefusal)
+// True with what lies there in info, or with the errno of why nothing can
+// in error; false with the reason in sRefusal when a link may not be
+// followed.
+bool FollowOwnLinks(QByteArray &path, struct stat &info, int &error, QString &sRefusal)
 {
     for (int hops = 0; hops < 40; ++hops) {
-        struct stat info;
-        if (::lstat(path.constData(), &info) != 0 || !S_ISLNK(info.st_mode))
-            return true; // what lies there, or why nothing can, is the caller's to find
+        error = ::lstat(path.constData(), &info) == 0 ? 0 : errno;
+        if (error != 0 || !S_ISLNK(info.st_mode))
+            return true;
         if (info.st_uid != ::geteuid()) {
             sRefusal = QStringLiteral("il collegamento \"%1\" appartiene a un altro utente")
                            .arg(Shown(path));
@@ -336,18 +338,19 @@ void WriteSetting(const SettingsStore &store, const QString &sSection, const QSt
 
     // What lies at the store, through the links that may be followed.
     QByteArray target = file;
+    struct stat info;
+    int error = 0;
     QString sRefusal;
-    if (!FollowOwnLinks(target, sRefusal))
+    if (!FollowOwnLinks(target, info, error, sRefusal))
         fail(sRefusal);
     const bool bLinked = target != file;
     const auto refuse = [&](const QString &sWhat) {
         fail(bLinked ? QStringLiteral("\"%1\" %2").arg(Shown(target), sWhat) : sWhat);
     };
     const QString sKeyPath = KeyPath(sSection, sKey);
-    struct stat info;
-    if (::lstat(target.constData(), &info) != 0) {
-        if (errno != ENOENT)
-            fail(SystemReason(errno));
+    if (error != 0) {
+        if (error != ENOENT)
+            fail(SystemReason(error));
         ReplaceFile(target, WithIniValue({}, sKeyPath, sValue), NewFileMode(), fail);
         return;
     }
@@ -384,12 +387,13 @@ StoredSetting ReadSetting(const SettingsStore &store, const QString &sSection, c
     if (store.sFile.isEmpty())
         return {QVariant(), false};
     QByteArray target = ToNativeName(store.sFile);
-    QString sRefusal;
-    if (!FollowOwnLinks(target, sRefusal))
-        return {QVariant(), false};
     struct stat info;
-    if (::lstat(target.constData(), &info) != 0)
-        return {QVariant(), errno == ENOENT};
+    int error = 0;
+    QString sRefusal;
+    if (!FollowOwnLinks(target, info, error, sRefusal))
+        return {QVariant(), false};
+    if (error != 0)
+        return {QVariant(), error == ENOENT};
     QByteArray bytes;
     if (!S_ISREG(info.st_mode) || !ReadRegularFile(target, info, bytes))
         return {QVariant(), false};
