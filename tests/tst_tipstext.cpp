@@ -154,6 +154,9 @@ void TestTipsText::reader_data()
                       "a\0b",
                       5)
         << QStringList{QStringLiteral("a\uFFFD")} << Encoding::Utf16LE;
+    QTest::newRow("UTF-16 odd byte after the last line end is a line of its own")
+        << QByteArray("\xFF\xFE") + Utf16(u("a\r\n"), true) + 'b'
+        << QStringList{u("a"), QStringLiteral("\uFFFD")} << Encoding::Utf16LE;
     QTest::newRow("only a UTF-16 BOM")
         << QByteArray("\xFF\xFE") << QStringList() << Encoding::Utf16LE;
 

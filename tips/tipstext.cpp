@@ -294,15 +294,11 @@ void IndexUtf16(const char *data, qsizetype start, qsizetype size, bool bLittleE
     };
     auto found = [&](qsizetype k) { add(start + 2 * k); };
     linescan::Units<false>(unitAt, 0, units, found);
-    // A last line without a terminator is a line too.
-    qsizetype lineStart = start;
-    if (!ends.empty()) {
-        const qsizetype last = (ends.back() - start) / 2;
-        lineStart = start + 2 * (last + 1);
-        if (unitAt(last) == '\r' && last + 1 < units && unitAt(last + 1) == '\n')
-            lineStart += 2;
-    }
-    if (lineStart < size)
+    // A last line without a terminator is a line too, as is a trailing odd
+    // byte.
+    const bool bOpenLast = (size - start) % 2 != 0
+        || (units > 0 && unitAt(units - 1) != '\n' && unitAt(units - 1) != '\r');
+    if (bOpenLast)
         add(size);
 }
 
