@@ -20,8 +20,6 @@ using platform::BusAnswer;
 // Whether the buses the bridge connects to would keep it waiting.
 bool BusesHold(const std::string &sSessionAddress, std::chrono::steady_clock::time_point deadline)
 {
-    if (sSessionAddress.empty())
-        return false;
     // What the bridge asks the session bus for: the accessibility bus's
     // address, from the service that runs it. A service that is there and
     // never replies holds the bridge as a silent bus would.
@@ -46,7 +44,10 @@ ScreenReaderBuses::ScreenReaderBuses()
     // XDG_RUNTIME_DIR; named here, before any thread reads the environment,
     // it is the one asked, and the one replaced if it holds.
     const std::string sAddress = platform::SessionBusAddress();
-    if (!sAddress.empty() && !qEnvironmentVariableIsSet("DBUS_SESSION_BUS_ADDRESS"))
+    // Without a session bus the bridge has nothing to wait on.
+    if (sAddress.empty())
+        return;
+    if (!qEnvironmentVariableIsSet("DBUS_SESSION_BUS_ADDRESS"))
         qputenv("DBUS_SESSION_BUS_ADDRESS", QByteArray(sAddress.c_str()));
     const auto deadline = std::chrono::steady_clock::now() + kPatience;
     m_bHolds = std::async(std::launch::async,
