@@ -26,14 +26,6 @@ mkdir -p "$HOME" "$XDG_RUNTIME_DIR" "$TMPDIR"
 chmod 700 "$XDG_RUNTIME_DIR"
 chown "$USER_NAME:nogroup" "$HOME" "$XDG_RUNTIME_DIR" "$TMPDIR"
 
-# That user may not reach the source tree: in the sanitizer build it reads
-# its own copy of the leak suppressions.
-if [[ ${LSAN_OPTIONS:-} =~ suppressions=([^:]*) ]]; then
-    cp "${BASH_REMATCH[1]}" "$E2E_WORK/lsan.supp"
-    chmod 644 "$E2E_WORK/lsan.supp"
-    export LSAN_OPTIONS=${LSAN_OPTIONS/"${BASH_REMATCH[1]}"/"$E2E_WORK/lsan.supp"}
-fi
-
 echo "-- a tips file without read permission: the report, Enter, status 1"
 app="$E2E_WORK/app"
 install_program "$EXE" "$app"

@@ -68,11 +68,19 @@ start_display() {
 }
 
 # reachable_by USER: fails, saying why, where USER may not enter the test's
-# folder (the sandboxes are in a folder of a private home).
+# folder (the sandboxes are in a folder of a private home). USER may not
+# reach the source tree either: in the sanitizer build the programs it runs
+# read a copy of the leak suppressions in the test's folder.
 reachable_by() {
     setpriv --reuid="$1" --regid=nogroup --clear-groups -- test -x "$E2E_WORK" \
         || fail "$1 may not enter $E2E_WORK; configure with -DSUGGERIMENTO_TEST_SANDBOXES=FOLDER," \
             "a folder that every user may pass through"
+    if [[ ${LSAN_OPTIONS:-} =~ suppressions=([^:]*) ]] \
+        && [ "${BASH_REMATCH[1]}" != "$E2E_WORK/lsan.supp" ]; then
+        cp "${BASH_REMATCH[1]}" "$E2E_WORK/lsan.supp"
+        chmod 644 "$E2E_WORK/lsan.supp"
+        export LSAN_OPTIONS=${LSAN_OPTIONS/"${BASH_REMATCH[1]}"/"$E2E_WORK/lsan.supp"}
+    fi
 }
 
 # install_program EXE FOLDER [NAME]: copies the executable alone into FOLDER.

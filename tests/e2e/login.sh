@@ -178,11 +178,6 @@ reachable_by "$USER_NAME"
 tests="$E2E_WORK/tests"
 install_program "$TEST_EXE" "$tests" tst_autostart
 chown "$USER_NAME:nogroup" "$tests"
-if [[ ${LSAN_OPTIONS:-} =~ suppressions=([^:]*) ]]; then
-    cp "${BASH_REMATCH[1]}" "$E2E_WORK/lsan.supp"
-    chmod 644 "$E2E_WORK/lsan.supp"
-    export LSAN_OPTIONS=${LSAN_OPTIONS/"${BASH_REMATCH[1]}"/"$E2E_WORK/lsan.supp"}
-fi
 (cd "$tests" && HOME="$tests" TMPDIR="$tests" QT_QPA_PLATFORM=offscreen \
     setpriv --reuid="$USER_NAME" --regid=nogroup --clear-groups -- \
     ./tst_autostart unreadableStoreShowsTips) >"$E2E_WORK/test.log" 2>&1 \
