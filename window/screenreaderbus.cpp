@@ -17,6 +17,9 @@ namespace {
 
 using platform::BusAnswer;
 
+constexpr char kSessionBusVariable[] = "DBUS_SESSION_BUS_ADDRESS";
+constexpr char kAccessibilityBusVariable[] = "AT_SPI_BUS_ADDRESS";
+
 // Whether the buses the bridge connects to would keep it waiting.
 bool BusesHold(const std::string &sSessionAddress, std::chrono::steady_clock::time_point deadline)
 {
@@ -40,6 +43,18 @@ bool BusesHold(const std::string &sSessionAddress, std::chrono::steady_clock::ti
 ScreenReaderBuses::ScreenReaderBuses()
 {
 #ifdef SUGGERIMENTO_AT_SPI
+    const auto deadline = std::chrono::steady_clock::now() + kPatience;
+    // An accessibility bus named in the environment is the one the bridge
+    // connects to, straight, asking the session bus nothing.
+    const QByteArray accessibility = qgetenv(kAccessibilityBusVariable);
+    if (!accessibility.isEmpty()) {
+        m_variable = kAccessibilityBusVariable;
+        m_bHolds
+            = std::async(std::launch::async, [address = accessibility.toStdString(), deadline] {
+                  return platform::ProbeBus(address, deadline).answer == BusAnswer::Silent;
+              });
+        return;
+    }
     // With no address in the environment libdbus takes the user's socket in
     // XDG_RUNTIME_DIR; named here, before any thread reads the environment,
     // it is the one asked, and the one replaced if it holds.
@@ -47,9 +62,9 @@ ScreenReaderBuses::ScreenReaderBuses()
     // Without a session bus the bridge has nothing to wait on.
     if (sAddress.empty())
         return;
-    if (!qEnvironmentVariableIsSet("DBUS_SESSION_BUS_ADDRESS"))
-        qputenv("DBUS_SESSION_BUS_ADDRESS", QByteArray(sAddress.c_str()));
-    const auto deadline = std::chrono::steady_clock::now() + kPatience;
+    if (!qEnvironmentVariableIsSet(kSessionBusVariable))
+        qputenv(kSessionBusVariable, QByteArray(sAddress.c_str()));
+    m_variable = kSessionBusVariable;
     m_bHolds = std::async(std::launch::async,
                           [sAddress, deadline] { return BusesHold(sAddress, deadline); });
 #endif
@@ -66,12 +81,12 @@ bool ScreenReaderBuses::Settle()
     if (!m_bHolds.valid() || !m_bHolds.get())
         return false;
     // An address of no known kind: libdbus refuses it at once, and the
-    // bridge, finding no session bus, stays off. A bus was asked only when
-    // the variable was set, by the user or by the constructor, so this
-    // replaces a value in place: a thread that reads the environment
-    // meanwhile (fontconfig's, setting up the fonts) finds the old value or
-    // the new one, never an environment being moved.
-    qputenv("DBUS_SESSION_BUS_ADDRESS", QByteArrayLiteral("disabled:"));
+    // bridge, finding no bus, stays off. A bus was asked only when its
+    // variable was set, by the user or by the constructor, so this replaces
+    // a value in place: a thread that reads the environment meanwhile
+    // (fontconfig's, setting up the fonts) finds the old value or the new
+    // one, never an environment being moved.
+    qputenv(m_variable, QByteArrayLiteral("disabled:"));
     std::fputs(SUGGERIMENTO_PROGRAM
                ": il bus D-Bus di sessione o quello dell'accessibilità non risponde; "
                "per questa volta la finestra si apre senza i lettori di schermo.\n",

@@ -6,7 +6,8 @@
 #include <future>
 
 // Qt's bridge to screen readers connects, on the main thread and without a
-// time limit, to the session bus and then to the accessibility bus that the
+// time limit, to the accessibility bus that AT_SPI_BUS_ADDRESS names, or
+// else to the session bus and then to the accessibility bus that the
 // session bus names. A bus that accepts a connection and never answers (a
 // stopped daemon, a socket that something else now holds, a server that
 // authenticates and then says nothing) would keep the window from ever
@@ -36,4 +37,6 @@ public:
 
 private:
     std::future<bool> m_bHolds;
+    // The variable that names the bus the bridge would wait on.
+    const char *m_variable = nullptr;
 };

@@ -3,7 +3,8 @@
 # The bus table: the program started as a user starts it, under Xvfb, with
 # a session bus and an accessibility bus that are healthy, stopped, a
 # socket that is never read, or a server that authenticates and then never
-# replies. The window is on screen soon whatever the buses do, Esc ends it
+# replies; the accessibility bus found through the session bus, or named in
+# AT_SPI_BUS_ADDRESS, as some sessions have it. The window is on screen soon whatever the buses do, Esc ends it
 # with status 0, and only where a bus holds are screen readers given up.
 # Usage: buses.sh PATH-TO-suggerimento PATH-TO-busfault
 source "$(dirname "$0")/lib.sh"
@@ -14,6 +15,8 @@ start_display
 app="$E2E_WORK/app"
 install_program "$EXE" "$app"
 printf 'Un suggerimento qualsiasi.\r\n' >"$app/$SUGGERIMENTO_TIPS_FILE"
+# The rows name the accessibility bus where they mean to.
+unset AT_SPI_BUS_ADDRESS
 
 # What the window may take to be on screen: a watchdog; the time it took
 # is printed, and the program's aim is two seconds.
@@ -66,15 +69,22 @@ end_servers() {
     done
 }
 
-# row BUS KIND: the session bus (session) or the accessibility bus (a11y)
+# row BUS KIND: the session bus (session), the accessibility bus that the
+# session bus names (a11y) or the one named in AT_SPI_BUS_ADDRESS (named)
 # is of KIND, the other one healthy.
 row() {
-    local which=$1 kind=$2 session a11y start elapsed
+    local which=$1 kind=$2 session a11y named=() start elapsed
     SERVERS=()
     STOPPED=()
     if [ "$which" = session ]; then
         serve "$kind" session-$kind
         session=$BUS
+    elif [ "$which" = named ]; then
+        serve healthy session-for-named-$kind
+        session=$BUS
+        serve "$kind" named-$kind
+        a11y=$BUS
+        named=("AT_SPI_BUS_ADDRESS=$a11y")
     else
         serve healthy session-for-a11y-$kind
         session=$BUS
@@ -89,7 +99,7 @@ row() {
     fi
 
     start=$(date +%s%N)
-    DBUS_SESSION_BUS_ADDRESS=$session start_program "$app/$SUGGERIMENTO_PROGRAM"
+    DBUS_SESSION_BUS_ADDRESS=$session start_program env "${named[@]}" "$app/$SUGGERIMENTO_PROGRAM"
     WINDOW=""
     while [ -z "$WINDOW" ]; do
         WINDOW=$(xdotool search --onlyvisible --pid "$PROGRAM_PID" --name '^Suggerimento del giorno$' \
@@ -123,7 +133,7 @@ row() {
 }
 
 echo "-- the time to the window with each bus"
-for which in session a11y; do
+for which in session a11y named; do
     for kind in healthy stopped silent mute; do
         row "$which" "$kind"
     done
