@@ -102,7 +102,7 @@ row() {
     DBUS_SESSION_BUS_ADDRESS=$session start_program env "${named[@]}" "$app/$SUGGERIMENTO_PROGRAM"
     WINDOW=""
     while [ -z "$WINDOW" ]; do
-        WINDOW=$(xdotool search --onlyvisible --pid "$PROGRAM_PID" --name '^Suggerimento del giorno$' \
+        WINDOW=$(xdotool search --all --onlyvisible --pid "$PROGRAM_PID" --name '^Suggerimento del giorno$' \
             2>/dev/null | head -n 1 || true)
         elapsed=$((($(date +%s%N) - start) / 1000000))
         kill -0 "$PROGRAM_PID" 2>/dev/null || fail "$which bus $kind: the program ended: $(cat "$E2E_WORK/program.log")"

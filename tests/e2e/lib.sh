@@ -96,12 +96,13 @@ start_program() {
     E2E_PIDS+=("$PROGRAM_PID")
 }
 
-# find_window TITLE: sets WINDOW to the program's visible window with TITLE.
+# find_window TITLE: sets WINDOW to the program's visible window with TITLE
+# (--all: xdotool's default takes a window of the process or of the title).
 find_window() {
     WINDOW=""
     local deadline=$((SECONDS + 20))
     while [ -z "$WINDOW" ]; do
-        WINDOW=$(xdotool search --onlyvisible --pid "$PROGRAM_PID" --name "^$1\$" 2>/dev/null | head -n 1 || true)
+        WINDOW=$(xdotool search --all --onlyvisible --pid "$PROGRAM_PID" --name "^$1\$" 2>/dev/null | head -n 1 || true)
         [ -n "$WINDOW" ] || [ "$SECONDS" -lt "$deadline" ] \
             || fail "no window \"$1\" appeared: $(cat "$E2E_WORK/program.log")"
         [ -n "$WINDOW" ] || sleep 0.05
