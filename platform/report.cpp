@@ -10,9 +10,15 @@ namespace platform {
 
 namespace {
 
+QString &ReportTitle()
+{
+    static QString sTitle;
+    return sTitle;
+}
+
 void ShowMessageBox(const QString &sText)
 {
-    QMessageBox::critical(nullptr, QStringLiteral("Suggerimento del giorno"), sText);
+    QMessageBox::critical(nullptr, ReportTitle(), sText);
 }
 
 ErrorPresenter &Presenter()
@@ -22,6 +28,11 @@ ErrorPresenter &Presenter()
 }
 
 } // namespace
+
+void SetReportTitle(const QString &sTitle)
+{
+    ReportTitle() = sTitle;
+}
 
 ErrorPresenter SetErrorPresenter(ErrorPresenter presenter)
 {

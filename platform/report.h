@@ -18,6 +18,10 @@ using ErrorPresenter = std::function<void(const QString &sText)>;
 // Installs a presenter and returns the one it replaces.
 ErrorPresenter SetErrorPresenter(ErrorPresenter presenter);
 
+// The title of the default presenter's message box: the program's, which
+// it gives before anything can fail.
+void SetReportTitle(const QString &sTitle);
+
 // The platform's report of an unhandled error: tells the user what failed
 // and why, then ends the program with exit status 1 (at once if the event
 // loop runs, or when the caller returns 1 before starting it).

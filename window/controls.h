@@ -22,9 +22,11 @@ enum Control {
     ControlCount
 };
 
-// The window itself, where it is a control's parent, and its objectName.
+// The window itself, where it is a control's parent, its objectName and
+// its caption (UTF-8), which the program's reports carry too.
 constexpr Control kWindow = ControlCount;
 constexpr const char *kWindowName = "frmTip";
+constexpr const char *kWindowCaption = "Suggerimento del giorno";
 
 // What a control is; the window makes each kind as one widget class.
 enum class Kind {

@@ -90,7 +90,7 @@ frmTip::frmTip(QWidget *parent)
                   | Qt::WindowCloseButtonHint)
 {
     setObjectName(QString::fromLatin1(design::kWindowName));
-    setWindowTitle(QStringLiteral("Suggerimento del giorno"));
+    setWindowTitle(QString::fromUtf8(design::kWindowCaption));
 
     MakeControls();
     cmdOK = Made<QPushButton>(controls, design::cmdOK);

@@ -3,9 +3,11 @@
 
 #include "buildfacts.h"
 #include "commandline.h"
+#include "controls.h"
 #include "fontsahead.h"
 #include "frmtip.h"
 #include "platform/display.h"
+#include "platform/report.h"
 #include "screenreaderbus.h"
 #include "tipaccessible.h"
 
@@ -25,8 +27,8 @@ int RunSuggerimento(int argc, char *argv[])
     // would start the bridge to screen readers.
     ScreenReaderBuses buses;
     FontsAhead fonts;
-    platform::GraphicalStartGuard guard(
-        QStringLiteral("Impossibile aprire la finestra \"Suggerimento del giorno\""));
+    platform::GraphicalStartGuard guard(QStringLiteral("Impossibile aprire la finestra \"%1\"")
+                                            .arg(QString::fromUtf8(design::kWindowCaption)));
     QApplication app(qtArgc, qtArgv);
     guard.End();
     fonts.ApplicationMade();
@@ -39,6 +41,7 @@ int RunTipWindow(FontsAhead *fonts)
     // Begun before anything else, the tips file is read while Qt's texts
     // are loaded and the window is built.
     auto tipsAhead = std::make_unique<tips::TipsFileAhead>(frmTip::TipsFilePath());
+    platform::SetReportTitle(QString::fromUtf8(design::kWindowCaption));
     UseItalianQtTexts();
     InstallTipViewAccessibility();
     if (fonts)
