@@ -112,11 +112,17 @@ fi
 # A root of its own with an empty database; the real system's database and
 # log are never touched. The package has no maintainer scripts, so nothing
 # runs inside the root; its dependencies are not there, which is forced.
+# dpkg reads the host's /etc/dpkg/dpkg.cfg.d whatever --root says, and many
+# machines answer the conffile prompt there (force-confold in container
+# images), as DPKG_FORCE may: every answer is refused first, so that only
+# the one a step gives by name decides.
 scratch="$E2E_WORK/dpkg-root"
 mkdir -p "$scratch/var/lib/dpkg/info" "$scratch/var/lib/dpkg/updates"
 : >"$scratch/var/lib/dpkg/status"
 in_scratch() {
-    dpkg --root="$scratch" --log=/dev/null --force-depends "$@" </dev/null >>"$E2E_WORK/dpkg.log" 2>&1
+    env -u DPKG_FORCE dpkg --root="$scratch" --log=/dev/null \
+        --refuse-confold --refuse-confnew --refuse-confdef --refuse-confmiss --refuse-confask \
+        --force-depends "$@" </dev/null >>"$E2E_WORK/dpkg.log" 2>&1
 }
 in_scratch -i "$deb" || fail "dpkg could not install the package: $(cat "$E2E_WORK/dpkg.log")"
 cmp -s "$scratch$deb_tips" "$BUILD/$SUGGERIMENTO_TIPS_FILE" || fail "the installed $deb_tips is not the sample"
