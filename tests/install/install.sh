@@ -169,8 +169,10 @@ manual_page() {
         || fail "$page does not say where an administrator writes the tips"
     grep -qF "/etc/xdg/autostart/$SUGGERIMENTO_LAUNCHER.desktop" "$E2E_WORK/page" \
         || fail "$page does not name the autostart entry"
+    grep -qE -- "^ +dpkg -i --force-confmiss [^ ]+\.deb\$" "$E2E_WORK/page" \
+        || fail "$page does not say how to get a deleted tips file back from the package's file"
     grep -qF -- "-o Dpkg::Options::=--force-confmiss $SUGGERIMENTO_PROGRAM" "$E2E_WORK/page" \
-        || fail "$page does not say how to get a deleted tips file back"
+        || fail "$page does not say how to get a deleted tips file back from a repository"
     grep -qF tips.bin "$E2E_WORK/page" || fail "$page does not give the name rule's example"
     grep -qE -- '^ +--version$' "$E2E_WORK/page" || fail "$page does not list --version"
     local section
