@@ -66,6 +66,9 @@ for case in "no sudo:bin" "a sudo that refuses:refusing"; do
         [[ $command_line == *" $package"* ]] || fail "the command does not install $package"
     done
     [[ $command_line != *" $installed"* ]] || fail "the command installs $installed, which is there"
+    # The user types su's command, and su asks for root's password.
+    grep -qF "and give root's password" "$E2E_WORK/err" || fail "it does not say whose password su asks for"
+    ! grep -qi "as root, run" "$E2E_WORK/err" || fail "it tells root to run su"
 done
 
 echo "without_sudo: 3 passed, 0 failed"
