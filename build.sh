@@ -79,13 +79,15 @@ fuzz() {
         -print_final_stats=1 -artifact_prefix=build-fuzz/ build-fuzz/corpus tests/fuzz/corpus \
         >build-fuzz/fuzz.log 2>&1 &
     pid=$!
-    # Every ten seconds, libFuzzer's latest line: runs so far, coverage, speed.
+    # Every ten seconds, from libFuzzer's latest line: the inputs run so
+    # far, the coverage, the inputs kept, the speed.
     local waited=0
     while kill -0 "$pid" 2>/dev/null; do
         sleep 1
         waited=$((waited + 1))
         if [ $((waited % 10)) -eq 0 ] && kill -0 "$pid" 2>/dev/null; then
-            echo "fuzz: ${waited} s of ${seconds}: $(grep -E '^#[0-9]+' build-fuzz/fuzz.log | tail -n 1)"
+            echo "fuzz: $waited s of $seconds: $(grep -E '^#[0-9]+' build-fuzz/fuzz.log | tail -n 1 \
+                | sed -E 's/^#([0-9]+).*(cov: [0-9]+).*(corp: [^ ]+).*(exec\/s: [0-9]+).*/\1 runs, \2, \3, \4/')"
         fi
     done
     wait "$pid" || status=$?
