@@ -5,9 +5,9 @@
 # Debian's own checkers accept, and an archive, both with the layout of the
 # install rule. The tips file and the autostart entry are the package's
 # conffiles; as root, dpkg shows in a scratch root that it keeps an
-# administrator's tips, and gives a deleted one back as the documents say;
-# and, as root, cpack makes no Debian package where dpkg-shlibdeps or file
-# cannot run, which would depend on nothing.
+# administrator's tips, and gives a deleted one back as the documents say.
+# Where dpkg-shlibdeps or file cannot run, cpack makes no Debian package,
+# which would depend on nothing.
 # Usage: package.sh CPACK BUILD-DIR CONFIG VERSION APPSTREAM-ID
 #     BINDIR PROGRAMDIR DATADIR MANDIR DOCDIR SYSCONFDIR DEB-SYSCONFDIR
 source "$(dirname "$0")/../e2e/lib.sh"
@@ -105,11 +105,38 @@ listed=$(tar -tvzf "${archives[0]}" | grep "/$tips -> " || true)
 [ "${listed##* -> }" = "$(realpath -ms --relative-to="/$PROGRAMDIR" "/$SYSCONFDIR/$conf_tips")" ] \
     || fail "the archive's $tips is not a relative link to $SYSCONFDIR/$conf_tips: $listed"
 
+echo "-- without dpkg-shlibdeps or without file, cpack makes no Debian package, and names dpkg-dev and file"
+# Each is covered by /dev/null, which no one may run, in a mount namespace
+# of this step's own, whose mounts reach no other; a user who is not root
+# makes it inside a user namespace of their own.
+skipped=0
+namespace=(unshare --mount --propagation private)
+[ "$(id -u)" -eq 0 ] || namespace=(unshare --user --map-root-user --mount --propagation private)
+if "${namespace[@]}" true 2>/dev/null; then
+    for tool in dpkg-shlibdeps file; do
+        program=$(realpath "$(command -v "$tool")") || fail "no $tool"
+        refused="$E2E_WORK/without-$tool"
+        if "${namespace[@]}" -- sh -c 'mount --bind /dev/null "$1" && shift && exec "$@"' \
+            sh "$program" "$CPACK" --config "$BUILD/CPackConfig.cmake" -C "$CONFIG" -G DEB -B "$refused" \
+            >"$E2E_WORK/refused.log" 2>&1; then
+            fail "cpack made a Debian package without $tool: $(cat "$E2E_WORK/refused.log")"
+        fi
+        made=$(find "$refused" -name '*.deb' 2>/dev/null || true)
+        [ -z "$made" ] || fail "cpack left a Debian package without $tool: $made"
+        said=$(tr -s ' \n' ' ' <"$E2E_WORK/refused.log")
+        for name in "$tool cannot be found" dpkg-dev "apt-get install --no-install-recommends dpkg-dev file"; do
+            [[ $said == *"$name"* ]] || fail "cpack's refusal without $tool does not say \"$name\": $said"
+        done
+    done
+else
+    echo "   skipped: no mount namespace with mounts of its own here (${namespace[*]} failed)"
+    skipped=1
+fi
+
 echo "-- dpkg keeps an administrator's tips on reinstall, gives back deleted ones when asked, asks when the packaged ones change, leaves them on remove, purges them"
 if [ "$(id -u)" -ne 0 ]; then
     echo "   skipped: dpkg installs into a scratch root only as root"
-    echo "   skipped: only root may hide a program in a mount namespace of its own"
-    echo "package: 8 passed, 0 failed, 2 skipped"
+    echo "package: $((9 - skipped)) passed, 0 failed, $((skipped + 1)) skipped"
     exit 0
 fi
 # A root of its own with an empty database; the real system's database and
@@ -175,28 +202,4 @@ cmp -s "$scratch$deb_tips" "$E2E_WORK/edited" || fail "dpkg -r did not leave the
 in_scratch -P "$SUGGERIMENTO_PROGRAM" || fail "dpkg could not purge the package: $(cat "$E2E_WORK/dpkg.log")"
 [ ! -e "$scratch$deb_tips" ] && [ ! -e "$scratch$deb_autostart" ] || fail "dpkg -P left the conffiles"
 
-echo "-- without dpkg-shlibdeps or without file, cpack makes no Debian package, and names dpkg-dev and file"
-# Each is covered by /dev/null, which no one may run, in a mount namespace
-# of this step's own, whose mounts reach no other.
-if ! unshare --mount --propagation private true 2>/dev/null; then
-    echo "   skipped: no mount namespace with mounts of its own here (unshare --mount --propagation private failed)"
-    echo "package: 9 passed, 0 failed, 1 skipped"
-    exit 0
-fi
-for tool in dpkg-shlibdeps file; do
-    program=$(realpath "$(command -v "$tool")") || fail "no $tool"
-    refused="$E2E_WORK/without-$tool"
-    if unshare --mount --propagation private -- sh -c 'mount --bind /dev/null "$1" && shift && exec "$@"' \
-        sh "$program" "$CPACK" --config "$BUILD/CPackConfig.cmake" -C "$CONFIG" -G DEB -B "$refused" \
-        >"$E2E_WORK/refused.log" 2>&1; then
-        fail "cpack made a Debian package without $tool: $(cat "$E2E_WORK/refused.log")"
-    fi
-    made=$(find "$refused" -name '*.deb' 2>/dev/null || true)
-    [ -z "$made" ] || fail "cpack left a Debian package without $tool: $made"
-    said=$(tr -s ' \n' ' ' <"$E2E_WORK/refused.log")
-    for name in "$tool cannot be found" dpkg-dev "apt-get install --no-install-recommends dpkg-dev file"; do
-        [[ $said == *"$name"* ]] || fail "cpack's refusal without $tool does not say \"$name\": $said"
-    done
-done
-
-echo "package: 10 passed, 0 failed"
+echo "package: $((10 - skipped)) passed, 0 failed, $skipped skipped"
