@@ -6,9 +6,9 @@
 # source with a line out of place, given as one of the checkout's, is
 # flagged first, so that a clang-format that reads no style, or another one,
 # cannot pass everything unseen.
-# Usage: format.sh CLANG-FORMAT GIT SOURCE-DIR
+# Usage: format.sh CLANG-FORMAT GIT SOURCE-DIR BUILD-DIR
 source "$(dirname "$0")/../e2e/lib.sh"
-CLANG_FORMAT=$1 GIT=$2 SOURCE=$3
+CLANG_FORMAT=$1 GIT=$2 SOURCE=$3 BUILD=$4
 
 skip() {
     echo "SKIP: $*"
@@ -22,9 +22,13 @@ git_in_source rev-parse --git-dir >/dev/null 2>&1 \
 mapfile -d '' -t files < <(git_in_source ls-files -z --cached --others --exclude-standard \
     -- '*.cpp' '*.h')
 sources=()
+build=$(realpath -m "$BUILD")/
 for file in "${files[@]}"; do
-    # Deleted from the working tree, not yet from git.
-    [ ! -e "$SOURCE/$file" ] || sources+=("$file")
+    # Deleted from the working tree, not yet from git; or made by the
+    # build, in a build folder inside the checkout that git does not ignore.
+    [ -e "$SOURCE/$file" ] || continue
+    [[ $(realpath -m "$SOURCE/$file") != "$build"* ]] || continue
+    sources+=("$file")
 done
 [[ " ${sources[*]} " == *" main.cpp "* ]] || fail "main.cpp is not among the sources: ${sources[*]}"
 echo "   $("$CLANG_FORMAT" --version), $SOURCE/.clang-format"
