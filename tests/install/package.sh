@@ -93,7 +93,9 @@ grep -qxF "Exec=/usr/$launcher" "$root$deb_autostart" || fail "$deb_autostart do
 
 echo "-- the package's description is in English, as Debian asks: its synopsis is the metadata's English summary"
 summary=$(sed -n 's|^ *<summary>\(.*\)</summary>$|\1|p' "$root/usr/$metainfo")
-synopsis=$(dpkg-deb -f "$deb" Description | head -n 1)
+# sed reads to the end: head, closing the pipe early, would end dpkg-deb with
+# SIGPIPE now and then, which pipefail takes for a failure.
+synopsis=$(dpkg-deb -f "$deb" Description | sed -n 1p)
 [ -n "$summary" ] && [ "$synopsis" = "$summary" ] \
     || fail "the package's synopsis \"$synopsis\" is not the metadata's summary \"$summary\""
 
