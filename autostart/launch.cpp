@@ -151,7 +151,7 @@ int RunLauncher(int argc, char *argv[])
                 "la casella \"Mostra i suggerimenti all'avvio\" è selezionata; altrimenti\n"
                 "termina subito.\n")))
         return *status;
-    // Any other argument is ignored: Qt's own are not offered either.
+    // Any other argument is ignored; Qt's own options, unknown, ended above.
     static char launcherName[] = SUGGERIMENTO_LAUNCHER;
     char *qtArgv[] = {argc > 0 && argv[0] ? argv[0] : launcherName, nullptr};
     int qtArgc = 1;

@@ -16,10 +16,10 @@ QString ProgramBeside();
 // reports why on stderr and gives 127 for a missing file, 126 otherwise.
 int StartProgram(const QString &sProgram);
 
-// The launcher's whole run: --help and --version answered; else the tips
-// shown at login through the program beside it, or an end at once with
-// status 0; or, where the tips are to be shown and no display is named, a
-// line that says so and status 1.
+// The launcher's whole run: --help, --version and an unknown option
+// answered as the window answers them; else the tips shown at login through
+// the program beside it, or an end at once with status 0; or, where the tips
+// are to be shown and no display is named, a line that says so and status 1.
 int RunLauncher(int argc, char *argv[]);
 
 } // namespace autostart

@@ -27,6 +27,7 @@ void TestProgramStart::askedOption_data()
     using platform::StandardOption;
     QTest::addColumn<QStringList>("arguments");
     QTest::addColumn<StandardOption>("asked");
+    QTest::addColumn<QString>("unknown");
 
     const auto args = [](std::initializer_list<const char *> words) {
         QStringList list{QStringLiteral("suggerimento")};
@@ -34,34 +35,48 @@ void TestProgramStart::askedOption_data()
             list << QString::fromUtf8(word);
         return list;
     };
-    QTest::newRow("none") << args({}) << StandardOption::None;
-    QTest::newRow("--help") << args({"--help"}) << StandardOption::Help;
-    QTest::newRow("-h") << args({"-h"}) << StandardOption::Help;
-    QTest::newRow("-help") << args({"-help"}) << StandardOption::Help;
-    QTest::newRow("--version") << args({"--version"}) << StandardOption::Version;
-    QTest::newRow("both: help wins") << args({"--version", "--help"}) << StandardOption::Help;
-    QTest::newRow("after an unknown option")
-        << args({"--nonesuch", "--help"}) << StandardOption::Help;
-    QTest::newRow("after a file") << args({"verza.clv", "--version"}) << StandardOption::Version;
-    QTest::newRow("unknown") << args({"--nonesuch"}) << StandardOption::None;
-    QTest::newRow("a file") << args({"/tmp/verza.clv"}) << StandardOption::None;
-    QTest::newRow("a URL") << args({"file:///tmp/verza.clv"}) << StandardOption::None;
-    // Qt's own options are words after one dash; read letter by letter,
-    // "-stylesheet" and "-graphicssystem" would hold an -h.
-    QTest::newRow("Qt's -platform") << args({"-platform", "offscreen"}) << StandardOption::None;
-    QTest::newRow("Qt's -stylesheet") << args({"-stylesheet", "x.qss"}) << StandardOption::None;
-    QTest::newRow("Qt's -graphicssystem")
-        << args({"-graphicssystem", "raster"}) << StandardOption::None;
-    QTest::newRow("-hv is no -h") << args({"-hv"}) << StandardOption::None;
-    QTest::newRow("after --") << args({"--", "--help"}) << StandardOption::None;
-    QTest::newRow("a lone dash") << args({"-"}) << StandardOption::None;
+    const auto row = [](const char *name, const QStringList &arguments, StandardOption asked,
+                        const char *unknown = "") {
+        QTest::newRow(name) << arguments << asked << QString::fromUtf8(unknown);
+    };
+    row("none", args({}), StandardOption::None);
+    row("--help", args({"--help"}), StandardOption::Help);
+    row("-h", args({"-h"}), StandardOption::Help);
+    row("-help", args({"-help"}), StandardOption::Help);
+    row("--version", args({"--version"}), StandardOption::Version);
+    row("-version", args({"-version"}), StandardOption::Version);
+    row("both: help wins", args({"--version", "--help"}), StandardOption::Help);
+    row("help after an unknown option", args({"--nonesuch", "--help"}), StandardOption::Help);
+    row("after a file", args({"verza.clv", "--version"}), StandardOption::Version);
+    row("a file", args({"/tmp/verza.clv"}), StandardOption::None);
+    row("a URL", args({"file:///tmp/verza.clv"}), StandardOption::None);
+    row("a file named after --", args({"--", "--help"}), StandardOption::None);
+    row("a lone dash", args({"-"}), StandardOption::None);
+    // Slips of the keyboard are named as typed, the first of them.
+    row("unknown", args({"--nonesuch"}), StandardOption::Unknown, "--nonesuch");
+    row("--versione", args({"--versione"}), StandardOption::Unknown, "--versione");
+    row("-V", args({"-V"}), StandardOption::Unknown, "-V");
+    row("--HELP", args({"--HELP"}), StandardOption::Unknown, "--HELP");
+    row("--help with a value", args({"--help=sì"}), StandardOption::Unknown, "--help=sì");
+    row("unknown before --version", args({"--versione", "--version"}), StandardOption::Unknown,
+        "--versione");
+    row("the first of two", args({"verza.clv", "-x", "-y"}), StandardOption::Unknown, "-x");
+    // Qt's own options are no options of the program; read letter by
+    // letter, "-stylesheet" and "-graphicssystem" would hold an -h.
+    row("Qt's -platform", args({"-platform", "offscreen"}), StandardOption::Unknown, "-platform");
+    row("Qt's -stylesheet", args({"-stylesheet", "x.qss"}), StandardOption::Unknown, "-stylesheet");
+    row("Qt's -style=", args({"-style=fusion"}), StandardOption::Unknown, "-style=fusion");
+    row("-hv is no -h", args({"-hv"}), StandardOption::Unknown, "-hv");
 }
 
 void TestProgramStart::askedOption()
 {
     QFETCH(QStringList, arguments);
     QFETCH(platform::StandardOption, asked);
-    QCOMPARE(platform::AskedOption(arguments), asked);
+    QFETCH(QString, unknown);
+    const platform::AskedOptions found = platform::AskedOption(arguments);
+    QCOMPARE(found.option, asked);
+    QCOMPARE(found.sUnknown, unknown);
 }
 
 void TestProgramStart::helpText()
@@ -73,7 +88,14 @@ void TestProgramStart::helpText()
         qPrintable(sText));
     QVERIFY(sText.contains(QStringLiteral("\n  -h, --help ")));
     QVERIFY(sText.contains(QStringLiteral("\n      --version ")));
-    QVERIFY(sText.endsWith(QStringLiteral("\n\nOgni altro argomento è ignorato.\n")));
+    // What becomes of the rest: Qt's options named as not supported.
+    QVERIFY(sText.contains(QStringLiteral("stato 2")));
+    QVERIFY(sText.contains(QStringLiteral(
+        "Le opzioni di Qt (-platform, -style, -display, ...) non\nsono supportate")));
+    QVERIFY(sText.endsWith(
+        QStringLiteral("Ogni altro argomento, come il nome di un file, è\nignorato.\n")));
+    for (const QString &sLine : sText.split(QLatin1Char('\n')))
+        QVERIFY2(sLine.size() <= 79, qPrintable(sLine));
 }
 
 // Where the environment names no display for certain, and how the problem

@@ -2,9 +2,9 @@
 #pragma once
 
 // Starts the program: the application object, then the tip window, then the
-// event loop until the window is closed. --help and --version are answered
-// without a window; otherwise only the program's name reaches Qt, so no
-// command-line option changes the program. Without a display it ends with
+// event loop until the window is closed. --help, --version and an unknown
+// option are answered without a window; otherwise only the program's name
+// reaches Qt, so no command-line option changes the program. Without a display it ends with
 // a line that says so. Returns the exit status.
 int RunSuggerimento(int argc, char *argv[]);
 

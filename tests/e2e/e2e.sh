@@ -32,8 +32,8 @@ done
 key Escape
 expect_exit 0
 
-echo "-- Qt's options change nothing: -platform offscreen still opens a real window; Enter ends it"
-start_program "$app/$SUGGERIMENTO_PROGRAM" -platform offscreen -stylesheet=nonesuch -style=nonesuch
+echo "-- a file name, and after -- words like Qt's options, change nothing: a real window opens; Enter ends it"
+start_program "$app/$SUGGERIMENTO_PROGRAM" "$app/nota.txt" -- -platform offscreen -style=nonesuch
 find_window "Suggerimento del giorno"
 wait_until 10 has_focus || fail "the window did not open active"
 key Return

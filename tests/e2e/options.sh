@@ -1,10 +1,11 @@
 #!/usr/bin/env bash
 # SPDX-License-Identifier: MIT
 # The window and the launcher started from a terminal, as users and
-# administrators start them: --help, --version, an unknown argument or none,
-# each with a display, with none, and with one that is not there. Each ends
-# with its status and its own words, in Italian, and never aborts; only a
-# start with a display opens the window.
+# administrators start them: --help, --version, a mistyped option, one of
+# Qt's, a file name as a desktop passes one, or none, each with a display,
+# with none, and with one that is not there. Each ends with its status and
+# its own words, in Italian, and never aborts; only a start with a display
+# and no option opens the window.
 # Usage: options.sh PATH-TO-suggerimento PATH-TO-suggerimento-avvio VERSION
 source "$(dirname "$0")/lib.sh"
 WINDOW_EXE=$(realpath "$1")
@@ -57,14 +58,25 @@ usage_line() { echo "Uso: $1 [OPZIONE]"; }
 no_display="nessun display grafico trovato (DISPLAY e WAYLAND_DISPLAY non sono impostate)"
 gone="il display grafico indicato non è raggiungibile (DISPLAY=$GONE_DISPLAY)"
 window_line='Impossibile aprire la finestra "Suggerimento del giorno"'
+unknown_line() {
+    echo "Opzione non riconosciuta: \"$2\". Usare \"$1 --help\" per l'elenco delle opzioni."
+}
 
-# check PROGRAM-NAME ARG KIND: one cell of the table.
+# check PROGRAM-NAME ARGS KIND: one cell of the table; ARGS are words
+# joined by "|".
 check() {
     local name=$1 arg=$2 kind=$3 program="$app/$1"
     local args=()
-    [ "$arg" = none ] || args=("$arg")
+    [ "$arg" = none ] || IFS='|' read -ra args <<<"$arg"
     local what="$name ${args[*]:-(no argument)}, display: $kind"
     case "$arg" in
+    --nonesuch | -V | -platform*)
+        # No window, whatever the display: the line names the option.
+        run_ended "$kind" "$program" "${args[@]}"
+        [ "$STATUS" -eq 2 ] || fail "$what: status $STATUS, expected 2: $ERR"
+        [ -z "$OUT" ] || fail "$what: printed: $OUT"
+        [ "$ERR" = "$(unknown_line "$name" "${args[0]}")" ] || fail "$what: said \"$ERR\""
+        ;;
     --help | --version)
         run_ended "$kind" "$program" "${args[@]}"
         [ "$STATUS" -eq 0 ] || fail "$what: status $STATUS: $ERR"
@@ -109,7 +121,7 @@ check() {
 
 cells=0
 for name in "$SUGGERIMENTO_PROGRAM" "$SUGGERIMENTO_LAUNCHER"; do
-    for arg in --help --version --nonesuch none; do
+    for arg in --help --version --nonesuch -V "-platform|offscreen" "$E2E_WORK/nota.txt" none; do
         for kind in display none gone; do
             echo "-- $name $arg, display: $kind"
             check "$name" "$arg" "$kind"
