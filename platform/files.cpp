@@ -215,6 +215,43 @@ QString ResolvedPath(const QString &sPath)
 #endif
 }
 
+QString MissingLinkTarget(const QString &sPath)
+{
+#if defined(Q_OS_UNIX)
+    QByteArray at = ToNativeName(QDir::current().absoluteFilePath(sPath));
+    // The kernel gives up on a way of more links than this, as on a loop.
+    constexpr int kMostLinks = 40;
+    for (int links = 0; links <= kMostLinks; ++links) {
+        struct stat info;
+        if (::lstat(at.constData(), &info) != 0) {
+            if (links == 0 || errno != ENOENT)
+                return {};
+            // Named at its folder's real place, where that is there: a
+            // relative link's ".." is the system's, not the text's.
+            const qsizetype slash = at.lastIndexOf('/');
+            const QString sFolder
+                = ResolvedPath(FromNativeName(at.left(qMax<qsizetype>(slash, 1))));
+            const QString sName = FromNativeName(at.mid(slash + 1));
+            if (sFolder.isEmpty())
+                return QDir::cleanPath(FromNativeName(at));
+            return QDir(sFolder).absoluteFilePath(sName);
+        }
+        if (!S_ISLNK(info.st_mode))
+            return {};
+        const QByteArray target = LinkTarget(at);
+        if (target.isEmpty())
+            return {};
+        at = target.startsWith('/') ? target : at.left(at.lastIndexOf('/') + 1) + target;
+    }
+    return {};
+#else
+    const QFileInfo info(sPath);
+    if (!info.isSymLink() || info.exists())
+        return {};
+    return QDir::cleanPath(info.symLinkTarget());
+#endif
+}
+
 #if defined(Q_OS_UNIX)
 QByteArray LinkTarget(const QByteArray &link)
 {

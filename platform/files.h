@@ -25,6 +25,13 @@ QByteArray ReadWholeFile(const QString &sPath);
 // to resolve.
 QString ResolvedPath(const QString &sPath);
 
+// Where sPath is a symbolic link, or a chain of them, that ends at a name
+// with no file: that name, as an absolute path, which is the file to create
+// for the link to lead somewhere. Empty where sPath is no link, or where
+// what it leads to is there, or cannot be looked at (a folder on the way
+// that may not be searched).
+QString MissingLinkTarget(const QString &sPath);
+
 #if defined(Q_OS_UNIX)
 // What the symbolic link at the native path link points to, byte for byte;
 // empty when it cannot be read (errno says why).

@@ -28,6 +28,10 @@
 #include <algorithm>
 #include <functional>
 
+#if defined(Q_OS_UNIX)
+#include <unistd.h>
+#endif
+
 namespace {
 
 // The class the window makes each kind of control as.
@@ -75,7 +79,10 @@ private slots:
     void closingEndsProgram();
 
     void missingFileMessage();
+    void missingFileNamesLinkTarget_data();
+    void missingFileNamesLinkTarget();
     void startWithoutTipsFile();
+    void startThroughDanglingLink();
     void startWithTipsFile();
     void startWithEmptyTipsFile();
     void loadTipsRefuses_data();
@@ -488,6 +495,102 @@ void TestFrmTip::missingFileMessage()
                             "riga. Inserire il file nella stessa directory dell'applicazione. "));
 }
 
+namespace {
+
+void MakeFolder(const QDir &dir, const char *name)
+{
+    if (!dir.mkpath(QString::fromUtf8(name)))
+        qFatal("cannot make the folder %s", name);
+}
+
+// The paragraph that follows the missing-file message where the tips file
+// is a link to the file sTarget, which is not there.
+QString ToCreate(const QString &sTarget)
+{
+    return QStringLiteral("\r\n\r\nNella directory dell'applicazione, " SUGGERIMENTO_TIPS_FILE
+                          " è un collegamento simbolico a un file che non esiste: creare invece il "
+                          "file \"%1\".")
+        .arg(sTarget);
+}
+
+} // namespace
+
+// The tips file beside the program, made in `dir` by a row: links and files.
+using TipsFileMaker = std::function<QString(const QDir &dir)>;
+Q_DECLARE_METATYPE(TipsFileMaker)
+
+// The file to create is the one at the end of the links, named by its
+// absolute path; the message says nothing more where no link dangles.
+void TestFrmTip::missingFileNamesLinkTarget_data()
+{
+    QTest::addColumn<TipsFileMaker>("make");
+    QTest::addColumn<QString>("target");
+#if defined(Q_OS_UNIX)
+    const auto link = [](const QDir &dir, const char *target, const char *name) {
+        const QByteArray path = QFile::encodeName(dir.filePath(QString::fromUtf8(name)));
+        if (::symlink(target, path.constData()) != 0)
+            qFatal("cannot make the link %s", path.constData());
+        return QFile::decodeName(path);
+    };
+    QTest::newRow("an absolute link") << TipsFileMaker([link](const QDir &dir) {
+        const QByteArray target = QFile::encodeName(dir.filePath(QStringLiteral("etc/tips.clv")));
+        MakeFolder(dir, "etc");
+        MakeFolder(dir, "lib");
+        return link(dir, target.constData(), "lib/" SUGGERIMENTO_TIPS_FILE);
+    }) << QStringLiteral("etc/tips.clv");
+    QTest::newRow("a relative link, its .. taken by the system")
+        << TipsFileMaker([link](const QDir &dir) {
+               MakeFolder(dir, "etc");
+               MakeFolder(dir, "real/lib");
+               // "lib" is a link: its ".." is "real", not the test's folder.
+               link(dir, "real/lib", "lib");
+               link(dir, "../../etc/tips.clv", "real/lib/" SUGGERIMENTO_TIPS_FILE);
+               return dir.filePath(QStringLiteral("lib/" SUGGERIMENTO_TIPS_FILE));
+           })
+        << QStringLiteral("etc/tips.clv");
+    QTest::newRow("a link to a link") << TipsFileMaker([link](const QDir &dir) {
+        MakeFolder(dir, "lib");
+        link(dir, "fine.clv", "middle.clv");
+        return link(dir, "../middle.clv", "lib/" SUGGERIMENTO_TIPS_FILE);
+    }) << QStringLiteral("fine.clv");
+    QTest::newRow("a link into a folder that is not there")
+        << TipsFileMaker([link](const QDir &dir) {
+               MakeFolder(dir, "lib");
+               return link(dir, "../nessuna/tips.clv", "lib/" SUGGERIMENTO_TIPS_FILE);
+           })
+        << QStringLiteral("nessuna/tips.clv");
+    QTest::newRow("a link to a folder") << TipsFileMaker([link](const QDir &dir) {
+        MakeFolder(dir, "lib");
+        MakeFolder(dir, "cartella");
+        return link(dir, "../cartella", "lib/" SUGGERIMENTO_TIPS_FILE);
+    }) << QString();
+    QTest::newRow("a loop of links") << TipsFileMaker([link](const QDir &dir) {
+        link(dir, "b", "a");
+        link(dir, "a", "b");
+        return dir.filePath(QStringLiteral("a"));
+    }) << QString();
+#endif
+    QTest::newRow("no file") << TipsFileMaker([](const QDir &dir) {
+        return dir.filePath(QStringLiteral(SUGGERIMENTO_TIPS_FILE));
+    }) << QString();
+}
+
+void TestFrmTip::missingFileNamesLinkTarget()
+{
+    QFETCH(TipsFileMaker, make);
+    QFETCH(QString, target);
+    const QDir dir(m_dir.filePath(QString::fromLatin1(QTest::currentDataTag())));
+    QVERIFY(dir.mkpath(QStringLiteral(".")));
+    const QString sFile = make(dir);
+    QVERIFY(!sFile.isEmpty());
+    QString expected = frmTip::MissingFileMessage();
+    if (!target.isEmpty())
+        expected += ToCreate(QDir::cleanPath(
+            QFileInfo(m_dir.path()).canonicalFilePath() + QLatin1Char('/')
+            + QString::fromLatin1(QTest::currentDataTag()) + QLatin1Char('/') + target));
+    QCOMPARE(frmTip::MissingFileMessage(sFile), expected);
+}
+
 void TestFrmTip::startWithoutTipsFile()
 {
     frmTip form;
@@ -504,6 +607,25 @@ void TestFrmTip::startWithoutTipsFile()
     QCOMPARE(shown(0), QStringLiteral("Impossibile trovare il file " SUGGERIMENTO_TIPS_FILE));
     QCOMPARE(shown(1), QString());
     QVERIFY2(shown(2).startsWith(QStringLiteral("Creare un file")), qPrintable(shown(2)));
+}
+
+// Installed, the tips file beside the program is a link to the
+// administrator's; once that is deleted, the window names it as the file to
+// create.
+void TestFrmTip::startThroughDanglingLink()
+{
+#if defined(Q_OS_UNIX)
+    const QString sTarget = QFileInfo(m_dir.path()).canonicalFilePath()
+        + QStringLiteral("/etc/" SUGGERIMENTO_TIPS_FILE);
+    QVERIFY(QFile::link(sTarget, TipsFileBesideExecutable::path()));
+    frmTip form;
+    QVERIFY(form.Open());
+    QCOMPARE(Control<TipView>(form, "lblTipText")->text(),
+             frmTip::MissingFileMessage() + ToCreate(sTarget));
+    QCOMPARE(form.Tips().Count(), 0);
+#else
+    QSKIP("symbolic links are made by administrators on Windows alone");
+#endif
 }
 
 void TestFrmTip::startWithTipsFile()

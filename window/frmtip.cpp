@@ -3,6 +3,8 @@
 
 #include "buildfacts.h"
 #include "platform/executable.h"
+#include "platform/filenames.h"
+#include "platform/files.h"
 #include "platform/report.h"
 #include "platform/settings.h"
 #include "showtipssetting.h"
@@ -12,6 +14,7 @@
 
 #include <QCheckBox>
 #include <QCloseEvent>
+#include <QDir>
 #include <QImage>
 #include <QKeyEvent>
 #include <QLabel>
@@ -320,12 +323,24 @@ bool frmTip::Open()
     return true;
 }
 
-QString frmTip::MissingFileMessage()
+QString frmTip::MissingFileMessage(const QString &sFile)
 {
-    return QStringLiteral("Impossibile trovare il file ") + kTipsFile + QStringLiteral("\r\n")
-        + QStringLiteral("\r\n") + QStringLiteral("Creare un file di testo denominato ") + kTipsFile
+    QString sMessage = QStringLiteral("Impossibile trovare il file ") + kTipsFile
+        + QStringLiteral("\r\n") + QStringLiteral("\r\n")
+        + QStringLiteral("Creare un file di testo denominato ") + kTipsFile
         + QStringLiteral(" utilizzando il Blocco note e inserendo un suggerimento per ogni riga. ")
         + QStringLiteral("Inserire il file nella stessa directory dell'applicazione. ");
+    // An installed program's folder holds a link to the administrator's
+    // tips: once that file is deleted, the file to create is the link's
+    // target, not one in the program's folder.
+    const QString sTarget = sFile.isEmpty() ? QString() : platform::MissingLinkTarget(sFile);
+    if (!sTarget.isEmpty())
+        sMessage
+            += QStringLiteral("\r\n\r\nNella directory dell'applicazione, %1 è un collegamento "
+                              "simbolico a un file che non esiste: creare invece il file "
+                              "\"%2\".")
+                   .arg(kTipsFile, QDir::toNativeSeparators(platform::DisplayName(sTarget)));
+    return sMessage;
 }
 
 void frmTip::Form_Load()
@@ -333,7 +348,7 @@ void frmTip::Form_Load()
     chkLoadTipsAtStartup->setCheckState(Qt::Checked);
     rnd.SeedFromClock();
     if (!LoadTips(TipsFilePath()))
-        lblTipText->setText(MissingFileMessage());
+        lblTipText->setText(MissingFileMessage(TipsFilePath()));
 }
 
 QString frmTip::TipsFilePath()

@@ -44,7 +44,11 @@ public:
     bool LoadTips(const QString &sFile);
     void DisplayCurrentTip();
 
-    static QString MissingFileMessage();
+    // What the tip shows when the tips file sFile is not there. Where sFile
+    // is a link to a file that is not there, as an installed program's is
+    // once the administrator's file is deleted, a paragraph names that file
+    // as the one to create.
+    static QString MissingFileMessage(const QString &sFile = QString());
 
     qint32 TipIndex() const { return lTipIndex; }
     const tips::TipList &Tips() const { return colTips; }
