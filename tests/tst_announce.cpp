@@ -128,6 +128,11 @@ void TestAnnounce::announcementOf_data()
             + QString(100, u'x') << word.repeated(60) + QStringLiteral("fine") + ellipsis;
     QTest::newRow("one long word, cut at the cap")
         << QString(600, u'a') << QString(500, u'a') + ellipsis;
+    QTest::newRow("a blank at half the cap is used") << QString(250, u'a') + QLatin1Char(' ')
+            + QString(400, u'b') << QString(250, u'a') + ellipsis;
+    QTest::newRow("a blank just before half is not")
+        << QString(249, u'a') + QLatin1Char(' ') + QString(400, u'b')
+        << QString(249, u'a') + QLatin1Char(' ') + QString(250, u'b') + ellipsis;
     QTest::newRow("a blank only early on is not used") << QStringLiteral("a ")
             + QString(600, u'b') << QStringLiteral("a ") + QString(498, u'b') + ellipsis;
     // U+1F4A1 is two UTF-16 units: the cap falls between them.
