@@ -13,9 +13,11 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <cerrno>
 #include <sys/socket.h>
 #include <sys/un.h>
 #include <unistd.h>
+#include <vector>
 
 Q_DECLARE_METATYPE(platform::BusAnswer)
 
@@ -29,7 +31,7 @@ using Clock = std::chrono::steady_clock;
 class DeafSocket
 {
 public:
-    explicit DeafSocket(const QByteArray &path)
+    explicit DeafSocket(const QByteArray &path, int backlog = 8)
     {
         m_fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
         sockaddr_un address{};
@@ -38,18 +40,38 @@ public:
             return;
         memcpy(address.sun_path, path.constData(), size_t(path.size()));
         m_bListening = ::bind(m_fd, reinterpret_cast<sockaddr *>(&address), sizeof address) == 0
-            && ::listen(m_fd, 8) == 0;
+            && ::listen(m_fd, backlog) == 0;
+        m_address = address;
     }
     ~DeafSocket()
     {
+        for (const int client : m_clients)
+            ::close(client);
         if (m_fd >= 0)
             ::close(m_fd);
     }
     bool listening() const { return m_bListening; }
 
+    // Connects clients until the queue of connections not yet accepted is
+    // full, as a stopped daemon's fills: the next connect fails with EAGAIN.
+    bool fillQueue()
+    {
+        for (int i = 0; i < 1024; ++i) {
+            const int client = ::socket(AF_UNIX, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
+            if (client < 0)
+                return false;
+            m_clients.push_back(client);
+            if (::connect(client, reinterpret_cast<sockaddr *>(&m_address), sizeof m_address) != 0)
+                return errno == EAGAIN;
+        }
+        return false;
+    }
+
 private:
     int m_fd = -1;
     bool m_bListening = false;
+    sockaddr_un m_address{};
+    std::vector<int> m_clients;
 };
 
 } // namespace
@@ -62,6 +84,7 @@ private slots:
     void answersWithoutABus_data();
     void answersWithoutABus();
     void aSocketNobodyReadsIsSilentByTheDeadline();
+    void aFullQueueIsSilentAtOnce();
     void aRealBusAnswersAndNamesNoService();
     void sessionAddressIsTheEnvironmentsOrTheUsersSocket();
 
@@ -119,6 +142,25 @@ void TestBusProbe::aSocketNobodyReadsIsSilentByTheDeadline()
     QVERIFY(!result.sReply);
     // It waited to the deadline, and not much longer: a watchdog.
     QVERIFY2(elapsed >= 290 && elapsed < 5000, qPrintable(QString::number(elapsed)));
+}
+
+// A listener whose queue is full refuses a connect that would not wait, but
+// a client's blocking connect waits for it as long as it stays full.
+void TestBusProbe::aFullQueueIsSilentAtOnce()
+{
+    QVERIFY(m_dir.isValid());
+    const QByteArray path = QFile::encodeName(m_dir.filePath(QStringLiteral("full.sock")));
+    DeafSocket full(path, 0);
+    QVERIFY(full.listening());
+    QVERIFY(full.fillQueue());
+    QElapsedTimer timer;
+    timer.start();
+    const auto result = platform::ProbeBus("unix:path=" + path.toStdString(),
+                                           Clock::now() + std::chrono::seconds(5));
+    QCOMPARE(result.answer, BusAnswer::Silent);
+    QVERIFY(!result.sReply);
+    // It knew without waiting for the deadline.
+    QVERIFY2(timer.elapsed() < 2500, qPrintable(QString::number(timer.elapsed())));
 }
 
 void TestBusProbe::aRealBusAnswersAndNamesNoService()
