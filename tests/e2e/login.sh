@@ -126,8 +126,13 @@ stop_watching
 [ "$(ls -A "$(dirname "$store")")" = "$(basename "$store")" ] \
     || fail "the launcher left files in the store's folder: $(ls -A "$(dirname "$store")")"
 
-echo "-- 0 stored and no display at all: the same, since the launcher needs none"
+echo "-- 0 stored, no display and a platform that does not start: the same, since the launcher needs none"
 env -u DISPLAY -u WAYLAND_DISPLAY QT_QPA_PLATFORM=nonesuch "${COMMAND[@]}" \
+    >"$E2E_WORK/program.log" 2>&1 || fail "status $? without a display: $(cat "$E2E_WORK/program.log")"
+[ ! -s "$E2E_WORK/program.log" ] || fail "the launcher said: $(cat "$E2E_WORK/program.log")"
+
+echo "-- 0 stored, and neither a display nor a platform named: the same, as the store is read first"
+env -u DISPLAY -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM -u XDG_SESSION_TYPE "${COMMAND[@]}" \
     >"$E2E_WORK/program.log" 2>&1 || fail "status $? without a display: $(cat "$E2E_WORK/program.log")"
 [ ! -s "$E2E_WORK/program.log" ] || fail "the launcher said: $(cat "$E2E_WORK/program.log")"
 
@@ -185,4 +190,4 @@ chown "$USER_NAME:nogroup" "$tests"
 grep -q '^PASS   : TestAutostart::unreadableStoreShowsTips()' "$E2E_WORK/test.log" \
     || fail "the test did not pass: $(cat "$E2E_WORK/test.log")"
 
-echo "login: 8 passed, 0 failed"
+echo "login: 9 passed, 0 failed"
