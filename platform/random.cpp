@@ -2,8 +2,13 @@
 #include "random.h"
 
 #include <chrono>
+#include <utility>
 
 namespace platform {
+
+Random::Random(BitSource bits)
+    : m_bits(std::move(bits))
+{ }
 
 void Random::SeedFromClock()
 {
@@ -16,7 +21,7 @@ void Random::SeedFromClock()
 
 double Random::NextDouble()
 {
-    return DoubleFromBits(static_cast<quint64>(m_engine()));
+    return DoubleFromBits(m_bits ? m_bits() : static_cast<quint64>(m_engine()));
 }
 
 } // namespace platform

@@ -3,6 +3,7 @@
 
 #include <QtGlobal>
 
+#include <functional>
 #include <random>
 
 namespace platform {
@@ -12,6 +13,14 @@ namespace platform {
 class Random
 {
 public:
+    // 64 random bits at a time.
+    using BitSource = std::function<quint64()>;
+
+    Random() = default;
+    // Draws its bits from `bits` instead, which seeding leaves as it is: a
+    // caller that must know the numbers drawn gives them.
+    explicit Random(BitSource bits);
+
     void SeedFromClock();
     double NextDouble();
 
@@ -28,6 +37,7 @@ public:
 
 private:
     std::mt19937_64 m_engine;
+    BitSource m_bits;
 };
 
 } // namespace platform

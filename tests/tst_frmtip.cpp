@@ -26,6 +26,7 @@
 #include <QTimer>
 
 #include <algorithm>
+#include <cmath>
 #include <functional>
 
 #if defined(Q_OS_UNIX)
@@ -90,6 +91,8 @@ private slots:
     void loadTipsAppends();
     void tipsReadAheadServeTheirFileOnce();
 
+    void drawnPositionFromGenerator_data();
+    void drawnPositionFromGenerator();
     void drawsAreUniform();
     void oneTipComesBack();
     void noTipsNextChangesNothing();
@@ -705,6 +708,48 @@ void TestFrmTip::tipsReadAheadServeTheirFileOnce()
                                QStringLiteral("a"), QStringLiteral("b")};
     for (qint32 i = 1; i <= form.Tips().Count(); ++i)
         QCOMPARE(form.Tips().Item(i), expected.at(i - 1));
+}
+
+// The window's draws take the generator's number as it is: the largest it
+// gives draws the last tip, and one just below a tip's share of [0, 1) that
+// tip, where a float would have rounded up to the next.
+void TestFrmTip::drawnPositionFromGenerator_data()
+{
+    QTest::addColumn<quint64>("bits");
+    QTest::addColumn<int>("n");
+    QTest::addColumn<int>("position");
+
+    // The generator's 64 bits for the number r * 2^-52.
+    const auto below
+        = [](double r) { return static_cast<quint64>(std::ceil(std::ldexp(r, 52)) - 1) << 12; };
+    QTest::newRow("just below two thirds, the second of three") << below(2.0 / 3.0) << 3 << 2;
+    QTest::newRow("just below one third, the first of three") << below(1.0 / 3.0) << 3 << 1;
+    QTest::newRow("the smallest, the first") << quint64(0) << 3 << 1;
+    QTest::newRow("the largest, the last of three") << ~quint64(0) << 3 << 3;
+    QTest::newRow("the largest, the one tip") << ~quint64(0) << 1 << 1;
+    QTest::newRow("the largest, the last of 1000") << ~quint64(0) << 1000 << 1000;
+    QTest::newRow("a half, the third of four") << (quint64(1) << 63) << 4 << 3;
+}
+
+void TestFrmTip::drawnPositionFromGenerator()
+{
+    QFETCH(quint64, bits);
+    QFETCH(int, n);
+    QFETCH(int, position);
+    QByteArray bytes;
+    for (int i = 1; i <= n; ++i)
+        bytes += QByteArray::number(i) + "\r\n";
+    TipsFileBesideExecutable file(bytes);
+    frmTip form;
+    form.SetRandom(platform::Random([bits] { return bits; }));
+    // The start seeds from the clock, which leaves the given bits as they are.
+    QVERIFY(form.Open());
+    auto *tip = Control<TipView>(form, "lblTipText");
+    QCOMPARE(form.TipIndex(), position);
+    QCOMPARE(tip->text(), QString::number(position));
+    Control<QPushButton>(form, "cmdNextTip")->click();
+    QCOMPARE(form.TipIndex(), position);
+    QCOMPARE(tip->text(), QString::number(position));
 }
 
 void TestFrmTip::drawsAreUniform()

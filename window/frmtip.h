@@ -15,6 +15,7 @@
 
 #include <array>
 #include <memory>
+#include <utility>
 
 class QCheckBox;
 class QLabel;
@@ -49,6 +50,10 @@ public:
     // once the administrator's file is deleted, a paragraph names that file
     // as the one to create.
     static QString MissingFileMessage(const QString &sFile = QString());
+
+    // The generator that draws the tips from now on, in place of the one
+    // the window seeds from the clock.
+    void SetRandom(platform::Random random) { rnd = std::move(random); }
 
     qint32 TipIndex() const { return lTipIndex; }
     const tips::TipList &Tips() const { return colTips; }
