@@ -7,6 +7,7 @@
 #include "storefixture.h"
 #include "window/controls.h"
 #include "window/frmtip.h"
+#include "window/picturepanel.h"
 #include "window/startup.h"
 #include "window/tipaccessible.h"
 #include "window/tipview.h"
@@ -42,6 +43,7 @@ const QMetaObject *ClassOf(design::Kind kind)
     case design::Kind::PushButton:
         return &QPushButton::staticMetaObject;
     case design::Kind::PicturePanel:
+        return &PicturePanel::staticMetaObject;
     case design::Kind::Label:
         return &QLabel::staticMetaObject;
     case design::Kind::CheckBox:
@@ -101,6 +103,7 @@ private slots:
     void tipIsPlainText();
     void longTipWrapsAndScrolls();
     void tipIsAccessible();
+    void tipAndHeadingHaveNoNamelessHolder();
     void qtTextsAreItalian();
 
     void unreadableTipsFileIsReported();
@@ -891,6 +894,40 @@ void TestFrmTip::tipIsAccessible()
         QCOMPARE(accessible->text(QAccessible::Name), tip->text());
         QCOMPARE(accessible->textInterface()->text(0, -1), tip->text());
     }
+}
+
+// A screen reader reads what holds the tip as it reads the tip: every holder
+// has a name, or is a panel, which readers pass over. The panel shows the
+// bulb, but as a picture it would be an image with no name.
+void TestFrmTip::tipAndHeadingHaveNoNamelessHolder()
+{
+    frmTip form;
+    QVERIFY(form.Open());
+    QAccessibleInterface *window = QAccessible::queryAccessibleInterface(&form);
+    QVERIFY(window);
+    QAccessibleInterface *panel
+        = QAccessible::queryAccessibleInterface(Control<QLabel>(form, "Picture1"));
+    QVERIFY(panel);
+    QCOMPARE(panel->role(), QAccessible::Pane);
+    QCOMPARE(panel->text(QAccessible::Name), QString());
+    for (const char *name : {"lblTipText", "Label1"}) {
+        QAccessibleInterface *held
+            = QAccessible::queryAccessibleInterface(Control<QWidget>(form, name));
+        QVERIFY(held);
+        QVERIFY2(!held->text(QAccessible::Name).isEmpty(), name);
+        QCOMPARE(held->parent(), panel);
+        QVERIFY(panel->indexOfChild(held) >= 0);
+        for (QAccessibleInterface *holder = held->parent(); holder != window;
+             holder = holder->parent()) {
+            QVERIFY2(holder, name);
+            QVERIFY2(holder->role() == QAccessible::Pane
+                         || !holder->text(QAccessible::Name).isEmpty(),
+                     qPrintable(QStringLiteral("%1 is held by a role %2 with no name")
+                                    .arg(QLatin1String(name))
+                                    .arg(int(holder->role()))));
+        }
+    }
+    QCOMPARE(panel->childCount(), 2);
 }
 
 void TestFrmTip::qtTextsAreItalian()

@@ -2,6 +2,7 @@
 #include "frmtip.h"
 
 #include "buildfacts.h"
+#include "picturepanel.h"
 #include "platform/executable.h"
 #include "platform/filenames.h"
 #include "platform/files.h"
@@ -143,7 +144,7 @@ void frmTip::MakeControls()
             control = new QPushButton(caption, parent);
             break;
         case design::Kind::PicturePanel:
-            control = new QLabel(parent);
+            control = new PicturePanel(parent);
             break;
         case design::Kind::CheckBox:
             control = new QCheckBox(caption, parent);

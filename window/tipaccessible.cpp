@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "tipaccessible.h"
 
+#include "picturepanel.h"
 #include "tipannouncer.h"
 #include "tipview.h"
 
@@ -102,6 +103,17 @@ public:
     }
 };
 
+// A panel: how the bulb, the heading and the tip are laid out, not
+// something to read. Its picture, the bulb, says nothing the heading does
+// not.
+class PicturePanelAccessible : public QAccessibleWidget
+{
+public:
+    explicit PicturePanelAccessible(PicturePanel *panel)
+        : QAccessibleWidget(panel, QAccessible::Pane)
+    { }
+};
+
 // A notification, named by the start of the tip it announces.
 class TipAnnouncementAccessible : public QAccessibleWidget
 {
@@ -124,6 +136,8 @@ QAccessibleInterface *TipViewFactory(const QString &sClass, QObject *object)
         return nullptr;
     if (sClass == QLatin1String("TipView"))
         return new TipViewAccessible(static_cast<TipView *>(object));
+    if (sClass == QLatin1String("PicturePanel"))
+        return new PicturePanelAccessible(static_cast<PicturePanel *>(object));
     if (sClass == QLatin1String("TipAnnouncement"))
         return new TipAnnouncementAccessible(static_cast<TipAnnouncement *>(object));
     return nullptr;

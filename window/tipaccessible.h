@@ -6,6 +6,10 @@
 // character is drawn. The view's viewport and scroll bar are how it draws,
 // not what it says, so they are not shown to them.
 //
+// The panel that holds the tip and its heading is a panel to them, which
+// they pass over: shown as the picture it draws, it would be an image with
+// no name around the tip.
+//
 // A new tip is announced as a notification (tipannouncer.h).
 //
 // Installs the interfaces' factory, once, at start-up before the first view
