@@ -311,16 +311,27 @@ void TestFrmTip::keys_data()
     QTest::addColumn<QString>("focus");
     QTest::addColumn<int>("key");
     QTest::addColumn<bool>("closes");
+    // The focus reached by a click on the control, as a mouse's user
+    // reaches it, rather than given.
+    QTest::addColumn<bool>("clicked");
 
-    QTest::newRow("Enter on OK") << "cmdOK" << int(Qt::Key_Return) << true;
-    QTest::newRow("keypad Enter on OK") << "cmdOK" << int(Qt::Key_Enter) << true;
-    QTest::newRow("Esc on OK") << "cmdOK" << int(Qt::Key_Escape) << true;
-    QTest::newRow("Space on OK") << "cmdOK" << int(Qt::Key_Space) << true;
-    QTest::newRow("Esc on Successivo") << "cmdNextTip" << int(Qt::Key_Escape) << true;
-    QTest::newRow("Enter on Successivo draws") << "cmdNextTip" << int(Qt::Key_Return) << false;
+    QTest::newRow("Enter on OK") << "cmdOK" << int(Qt::Key_Return) << true << false;
+    QTest::newRow("keypad Enter on OK") << "cmdOK" << int(Qt::Key_Enter) << true << false;
+    QTest::newRow("Esc on OK") << "cmdOK" << int(Qt::Key_Escape) << true << false;
+    QTest::newRow("Space on OK") << "cmdOK" << int(Qt::Key_Space) << true << false;
+    QTest::newRow("Esc on Successivo") << "cmdNextTip" << int(Qt::Key_Escape) << true << false;
+    QTest::newRow("Enter on Successivo draws")
+        << "cmdNextTip" << int(Qt::Key_Return) << false << false;
+    QTest::newRow("Enter after a click on Successivo draws")
+        << "cmdNextTip" << int(Qt::Key_Return) << false << true;
+    QTest::newRow("Esc after a click on Successivo")
+        << "cmdNextTip" << int(Qt::Key_Escape) << true << true;
     QTest::newRow("Enter on the check box")
-        << "chkLoadTipsAtStartup" << int(Qt::Key_Return) << true;
-    QTest::newRow("Esc on the check box") << "chkLoadTipsAtStartup" << int(Qt::Key_Escape) << true;
+        << "chkLoadTipsAtStartup" << int(Qt::Key_Return) << true << false;
+    QTest::newRow("Enter after a click on the check box")
+        << "chkLoadTipsAtStartup" << int(Qt::Key_Return) << true << true;
+    QTest::newRow("Esc on the check box")
+        << "chkLoadTipsAtStartup" << int(Qt::Key_Escape) << true << false;
 }
 
 void TestFrmTip::keys()
@@ -328,12 +339,18 @@ void TestFrmTip::keys()
     QFETCH(QString, focus);
     QFETCH(int, key);
     QFETCH(bool, closes);
+    QFETCH(bool, clicked);
+    // A click on the box stores its state.
+    const TemporarySettingsStore store;
 
     frmTip form;
     QVERIFY(form.Open());
     QVERIFY(QTest::qWaitForWindowActive(&form));
     auto *control = Control<QWidget>(form, focus.toLatin1().constData());
-    control->setFocus();
+    if (clicked)
+        QTest::mouseClick(control, Qt::LeftButton);
+    else
+        control->setFocus();
     QTRY_COMPARE(QApplication::focusWidget(), control);
     QSignalSpy nextClicks(Control<QPushButton>(form, "cmdNextTip"), &QPushButton::clicked);
     // Every key that closes clicks OK: Esc too, where a dialog's own reject
