@@ -3,7 +3,6 @@
 
 #include <QDataStream>
 #include <QIODevice>
-#include <QMap>
 #include <QPoint>
 #include <QRect>
 #include <QSize>
@@ -11,18 +10,16 @@
 #include <QStringEncoder>
 #include <QStringList>
 
-#include <algorithm>
-#include <utility>
-#include <vector>
+#include <map>
 
 namespace platform {
 
 namespace {
 
-// The file is read and written as QSettings does on Unix, where its keys are
-// case-sensitive and their order in the file is not kept: every rule below
-// is one of QSettings', so that a file it wrote comes back as it would write
-// it, and a file a user edited reads as it would read it.
+// The file is read as QSettings reads it on Unix, where its keys are
+// case-sensitive: every rule of reading below is one of QSettings', so that
+// a file a user edited reads as it would read it. Writing is this file's
+// own: only the value's line changes, and what is written must read back.
 
 constexpr char kSpace = 1;
 constexpr char kSpecial = 2;
@@ -129,20 +126,6 @@ done:
     return lineLen > 0;
 }
 
-// Calls f(line, lineStart, equalsPos, next) for each logical line of data:
-// its text, where it starts, its first '=' outside quotes or -1, both as
-// positions in data, and where the next line is looked for.
-template <typename F>
-void ForEachLine(QByteArrayView data, F &&f)
-{
-    qsizetype pos = 0;
-    qsizetype lineStart = 0;
-    qsizetype lineLen = 0;
-    qsizetype equalsPos = 0;
-    while (ReadLine(data, pos, lineStart, lineLen, equalsPos))
-        f(data.sliced(lineStart, lineLen), lineStart, equalsPos, pos);
-}
-
 // A section's or key's name: "\" is "/", %XX and %UXXXX are characters.
 QString UnescapedName(QByteArrayView name)
 {
@@ -211,10 +194,6 @@ void AppendEscapedString(const QString &sText, QByteArray &out)
 {
     bool bQuotes = false;
     bool bEscapeHexDigit = false;
-    // The bytes of these are Latin-1 already, and stay so.
-    const bool bUtf8 = !(sText.startsWith(QLatin1String("@ByteArray("))
-                         || sText.startsWith(QLatin1String("@Variant("))
-                         || sText.startsWith(QLatin1String("@DateTime(")));
     const qsizetype start = out.size();
     QStringEncoder toUtf8(QStringEncoder::Utf8);
     for (const QChar qch : sText) {
@@ -259,13 +238,11 @@ void AppendEscapedString(const QString &sText, QByteArray &out)
             out += char(ch);
             break;
         default:
-            if (ch <= 0x1F || (ch >= 0x7F && !bUtf8)) {
+            if (ch <= 0x1F) {
                 out += "\\x" + QByteArray::number(ch, 16);
                 bEscapeHexDigit = true;
-            } else if (bUtf8) {
-                out += toUtf8(QStringView(&qch, 1));
             } else {
-                out += char(ch);
+                out += toUtf8(QStringView(&qch, 1));
             }
         }
     }
@@ -477,55 +454,6 @@ QVariant StringListToVariant(const QStringList &list)
     return strings;
 }
 
-QString VariantToString(const QVariant &v)
-{
-    switch (v.metaType().id()) {
-    case QMetaType::UnknownType:
-        return QStringLiteral("@Invalid()");
-    case QMetaType::QByteArray:
-        return QLatin1String("@ByteArray(") + QLatin1String(v.toByteArray()) + QLatin1Char(')');
-    case QMetaType::QKeySequence:
-    case QMetaType::QString:
-    case QMetaType::LongLong:
-    case QMetaType::ULongLong:
-    case QMetaType::Int:
-    case QMetaType::UInt:
-    case QMetaType::Bool:
-    case QMetaType::Float:
-    case QMetaType::Double: {
-        QString result = v.toString();
-        if (result.contains(QChar::Null))
-            return QLatin1String("@String(") + result + QLatin1Char(')');
-        if (result.startsWith(QLatin1Char('@')))
-            result.prepend(QLatin1Char('@'));
-        return result;
-    }
-    case QMetaType::QRect: {
-        const QRect r = v.toRect();
-        return QString::asprintf("@Rect(%d %d %d %d)", r.x(), r.y(), r.width(), r.height());
-    }
-    case QMetaType::QSize: {
-        const QSize s = v.toSize();
-        return QString::asprintf("@Size(%d %d)", s.width(), s.height());
-    }
-    case QMetaType::QPoint: {
-        const QPoint p = v.toPoint();
-        return QString::asprintf("@Point(%d %d)", p.x(), p.y());
-    }
-    default: {
-        const bool bDateTime = v.userType() == QMetaType::QDateTime;
-        QByteArray bytes;
-        {
-            QDataStream stream(&bytes, QIODevice::WriteOnly);
-            stream.setVersion(bDateTime ? QDataStream::Qt_5_6 : QDataStream::Qt_4_0);
-            stream << v;
-        }
-        return QLatin1String(bDateTime ? "@DateTime(" : "@Variant(")
-            + QLatin1String(bytes.constData(), bytes.size()) + QLatin1Char(')');
-    }
-    }
-}
-
 QVariant DecodedValue(QByteArrayView raw)
 {
     QString text;
@@ -533,297 +461,253 @@ QVariant DecodedValue(QByteArrayView raw)
     return UnescapedValue(raw, text, list) ? StringListToVariant(list) : StringToVariant(text);
 }
 
-void AppendEncodedValue(const QVariant &value, QByteArray &out)
+// A text as QSettings writes a string value: with "@String(...)" around it
+// when it holds a NUL, with a second "@" when it starts with one.
+QByteArray EncodedText(const QString &sText)
 {
-    const int type = value.metaType().id();
-    // A list of one is not written as a list: it would read back as its item.
-    if (type == QMetaType::QStringList
-        || (type == QMetaType::QVariantList && value.toList().size() != 1)) {
-        const QVariantList items = value.toList();
-        if (items.isEmpty()) {
-            out += "@Invalid()";
-            return;
-        }
-        for (qsizetype i = 0; i < items.size(); ++i) {
-            if (i != 0)
-                out += ", ";
-            AppendEscapedString(VariantToString(items[i]), out);
-        }
-    } else {
-        AppendEscapedString(VariantToString(value), out);
-    }
+    QString sStored = sText;
+    if (sStored.contains(QChar::Null))
+        sStored = QLatin1String("@String(") + sStored + QLatin1Char(')');
+    else if (sStored.startsWith(QLatin1Char('@')))
+        sStored.prepend(QLatin1Char('@'));
+    QByteArray out;
+    AppendEscapedString(sStored, out);
+    return out;
 }
 
-// Whether a value's text comes back from a reading and a writing as it is:
-// printable ASCII that no rule of escaping, quoting, trimming or typing
-// touches. Most values of a settings file are, and are copied.
-bool WrittenAsItIs(QByteArrayView raw)
+// The name of a section as its header has it ("" for the general one);
+// for a header without its "]", all that follows the "[".
+QString SectionName(QByteArrayView header, bool &bClosed)
 {
-    if (raw.isEmpty())
-        return true;
-    if (raw.front() == ' ' || raw.back() == ' ' || raw.front() == '@')
-        return false;
-    for (const char c : raw) {
-        if (c < 0x20 || c > 0x7E || c == '\\' || c == '"' || c == ',' || c == ';' || c == '=')
-            return false;
-    }
-    return true;
+    qsizetype close = header.indexOf(']');
+    bClosed = close >= 0;
+    if (!bClosed)
+        close = header.size();
+    const QByteArrayView name = header.first(close).sliced(1).trimmed();
+    if (name.compare("general", Qt::CaseInsensitive) == 0)
+        return QString();
+    return (name.compare("%general", Qt::CaseInsensitive) == 0 ? QString::fromLatin1(name.sliced(1))
+                                                               : UnescapedName(name))
+        + QLatin1Char('/');
 }
 
-// The text of the sections of a file, by the name QSettings gives each
-// ("" for the general section, else the name and "/"): a section named
-// twice is read as one, its parts joined by a line end.
-class Sections
+QByteArray SectionHeader(const QString &sName)
 {
-public:
-    explicit Sections(QByteArrayView data)
-    {
-        if (data.startsWith("\xEF\xBB\xBF"))
-            data = data.sliced(3);
-        QString sCurrent;
-        qsizetype currentStart = 0;
-        ForEachLine(data, [&](QByteArrayView line, qsizetype lineStart, qsizetype, qsizetype next) {
-            if (!line.startsWith('['))
-                return;
-            Append(sCurrent, data.sliced(currentStart, lineStart - currentStart));
-            qsizetype close = line.indexOf(']');
-            if (close < 0) {
-                m_bHeadersRead = false;
-                close = line.size();
-            }
-            const QByteArrayView name = line.first(close).sliced(1).trimmed();
-            if (name.compare("general", Qt::CaseInsensitive) == 0) {
-                sCurrent.clear();
-            } else {
-                sCurrent = name.compare("%general", Qt::CaseInsensitive) == 0
-                    ? QString::fromLatin1(name.sliced(1))
-                    : UnescapedName(name);
-                sCurrent += QLatin1Char('/');
-            }
-            currentStart = next;
-        });
-        Append(sCurrent, data.sliced(currentStart));
-    }
-
-    bool headersRead() const { return m_bHeadersRead; }
-
-    // Each section in the order of its name, which is the order QSettings
-    // reads them in: a key given in two sections has the later one's value.
-    template <typename F>
-    void forEach(F &&f) const
-    {
-        for (auto it = m_parts.cbegin(); it != m_parts.cend(); ++it)
-            f(it.key(), it.value().text());
-    }
-
-    // The section that QSettings reads for sKey alone: the last by name
-    // that does not sort after it, when sKey lies in it.
-    bool sectionOf(const QString &sKey, QString &sSection, QByteArrayView &text) const
-    {
-        auto it = m_parts.upperBound(sKey);
-        if (it == m_parts.cbegin())
-            return false;
-        --it;
-        if (it.key().isEmpty() || !sKey.startsWith(it.key()))
-            return false;
-        sSection = it.key();
-        text = it.value().text();
-        return true;
-    }
-
-private:
-    struct Part
-    {
-        QByteArrayView view;
-        QByteArray joined;
-        bool bJoined = false;
-        QByteArrayView text() const { return bJoined ? QByteArrayView(joined) : view; }
-    };
-
-    void Append(const QString &sName, QByteArrayView text)
-    {
-        Part &part = m_parts[sName];
-        if (!part.bJoined && part.view.isEmpty()) {
-            part.view = text;
-            return;
-        }
-        if (!part.bJoined) {
-            part.joined = part.view.toByteArray();
-            part.bJoined = true;
-        }
-        if (!part.joined.isEmpty())
-            part.joined += '\n';
-        part.joined += text;
-    }
-
-    QMap<QString, Part> m_parts;
-    bool m_bHeadersRead = true;
-};
-
-// The keys of a section's text, each with the text of its value, given to
-// take(name, value) in the order of the file; false when a line is neither
-// a key nor a comment.
-template <typename Take>
-bool ReadSection(QByteArrayView text, Take &&take)
-{
-    bool bOk = true;
-    ForEachLine(
-        text, [&](QByteArrayView line, qsizetype lineStart, qsizetype equalsPos, qsizetype) {
-            if (equalsPos < 0) {
-                bOk = bOk && line.startsWith(';');
-                return;
-            }
-            equalsPos -= lineStart;
-            take(UnescapedName(line.first(equalsPos).trimmed()), line.sliced(equalsPos + 1));
-        });
-    return bOk;
-}
-
-// The new value's own text stands among the values of the file as a view
-// of nothing, told apart by where it points.
-const char kNew = 0;
-const QByteArrayView kNewValue(&kNew, qsizetype(0));
-
-// The keys of one section, by their names within it.
-using SectionKeys = std::vector<std::pair<QString, QByteArrayView>>;
-
-// Writes a section of keys given in the order of their names, as QSettings
-// does: after a blank line unless it is the first.
-void AppendSection(const QString &sName, const SectionKeys &keys, const QString &sValue,
-                   QByteArray &out)
-{
-    if (!out.isEmpty())
-        out += '\n';
     QByteArray header;
     AppendEscapedName(sName, header);
-    if (header.isEmpty())
-        out += "[General]";
-    else if (header.compare("general", Qt::CaseInsensitive) == 0)
-        out += "[%General]";
-    else
-        out += '[' + header + ']';
-    out += '\n';
-    for (const auto &[sKey, raw] : keys) {
-        AppendEscapedName(sKey, out);
-        out += '=';
-        if (raw.data() == &kNew)
-            AppendEncodedValue(QVariant(sValue), out);
-        else if (WrittenAsItIs(raw))
-            out += raw;
-        else
-            AppendEncodedValue(DecodedValue(raw), out);
-        out += '\n';
-    }
+    if (header.compare("general", Qt::CaseInsensitive) == 0)
+        return "[%General]";
+    return '[' + header + ']';
 }
 
-// The whole file written again through one map of all its keys, as
-// QSettings keeps them: for files whose keys move from one section to
-// another on the way (sections named with a "/", keys of the general
-// section with one), which are rare. Each key costs a few hundred bytes.
-QByteArray WrittenThroughOneMap(const Sections &sections, const QString &sKey,
-                                const QString &sValue)
+// Where the physical line that holds position pos ends, after its line end.
+qsizetype NextLineStart(QByteArrayView data, qsizetype pos)
 {
-    QMap<QString, QByteArrayView> values;
-    sections.forEach([&values](const QString &sSection, QByteArrayView text) {
-        ReadSection(text, [&](const QString &sName, QByteArrayView value) {
-            values.insert(sSection + sName, value);
-        });
-    });
-    values.insert(sKey, kNewValue);
+    while (pos < data.size() && data[pos] != '\n' && data[pos] != '\r')
+        ++pos;
+    if (pos < data.size())
+        pos += data.sliced(pos).startsWith("\r\n") ? 2 : 1;
+    return pos;
+}
 
-    // Written by section, the part of a key before its first "/", in the
-    // order of their names, and within each by the rest of the key; keys
-    // without one are the general section's. Two keys that differ only by
-    // a leading "/" are one there, with the value of the later.
-    QMap<QString, QMap<QString, QByteArrayView>> bySection;
-    for (auto it = values.cbegin(); it != values.cend(); ++it) {
-        const qsizetype slash = it.key().indexOf(QLatin1Char('/'));
-        const QString sSection = slash < 0 ? QString() : it.key().left(slash);
-        bySection[sSection].insert(slash < 0 ? it.key() : it.key().mid(slash + 1), it.value());
+// The number of the physical line, from 1, that position pos lies in.
+qsizetype LineNumber(QByteArrayView data, qsizetype pos)
+{
+    qsizetype line = 1;
+    for (qsizetype i = 0; i < pos; ++i) {
+        if (data[i] == '\n' || (data[i] == '\r' && (i + 1 == data.size() || data[i + 1] != '\n')))
+            ++line;
     }
-    QByteArray out;
-    for (auto it = bySection.cbegin(); it != bySection.cend(); ++it) {
-        SectionKeys keys;
-        for (auto key = it.value().cbegin(); key != it.value().cend(); ++key)
-            keys.emplace_back(key.key(), key.value());
-        AppendSection(it.key(), keys, sValue, out);
+    return line;
+}
+
+// What one reading of a file gives for one key, by positions in the file.
+// A section may be named more than once: QSettings reads its parts as one,
+// in the order of the file, so the last line of the key is the one that
+// counts.
+struct Reading
+{
+    // The section that QSettings looks in for the key, with its "/"; empty
+    // when the file has none.
+    QString sSection;
+    // Where the section's last line that is not a comment ends, with its
+    // line end: a new key is added there.
+    qsizetype sectionEnd = -1;
+    // The key's last line: where it starts, its "=", and where it ends.
+    qsizetype keyStart = -1;
+    qsizetype equals = -1;
+    qsizetype keyEnd = -1;
+    // Where the last line that is neither a key nor a comment starts: a
+    // header without its "]" included, which QSettings calls format errors.
+    qsizetype lastUnreadable = -1;
+    // Where the file's last line starts, and whether it runs on to the end
+    // of the file (quotes left open, a "\" before the end).
+    qsizetype lastLine = -1;
+    bool bLastLineOpen = false;
+};
+
+// One pass over the lines of data. QSettings reads a key in the section
+// whose name is the greatest that does not sort after the key, when the key
+// starts with it; only sections whose names start the key can be that one,
+// so only those are followed, each with what it would give.
+Reading Read(QByteArrayView data, const QString &sKey)
+{
+    struct Candidate
+    {
+        qsizetype sectionEnd = -1;
+        qsizetype keyStart = -1;
+        qsizetype equals = -1;
+        qsizetype keyEnd = -1;
+    };
+    std::map<QString, Candidate> candidates;
+    Reading reading;
+    QString sGreatest; // the greatest name of a section that does not sort after sKey
+    const qsizetype bom = data.startsWith("\xEF\xBB\xBF") ? 3 : 0;
+    const QByteArrayView text = data.sliced(bom);
+    Candidate *current = nullptr;
+    QString sCurrent;
+    qsizetype pos = 0;
+    qsizetype lineStart = 0;
+    qsizetype lineLen = 0;
+    qsizetype equalsPos = 0;
+    while (ReadLine(text, pos, lineStart, lineLen, equalsPos)) {
+        const QByteArrayView line = text.sliced(lineStart, lineLen);
+        reading.lastLine = bom + lineStart;
+        reading.bLastLineOpen = pos == text.size();
+        if (line.startsWith('[')) {
+            bool bClosed = true;
+            sCurrent = SectionName(line, bClosed);
+            if (!bClosed)
+                reading.lastUnreadable = bom + lineStart;
+            if (sCurrent <= sKey && sGreatest < sCurrent)
+                sGreatest = sCurrent;
+            current = !sCurrent.isEmpty() && sKey.startsWith(sCurrent) ? &candidates[sCurrent]
+                                                                       : nullptr;
+        } else if (equalsPos < 0) {
+            if (!line.startsWith(';'))
+                reading.lastUnreadable = bom + lineStart;
+        } else if (current
+                   && UnescapedName(line.first(equalsPos - lineStart).trimmed())
+                       == QStringView(sKey).sliced(sCurrent.size())) {
+            current->keyStart = bom + lineStart;
+            current->equals = bom + equalsPos;
+            current->keyEnd = bom + pos;
+        }
+        if (current)
+            current->sectionEnd = bom + NextLineStart(text, pos);
     }
-    return out;
+    const auto found = candidates.find(sGreatest);
+    if (found == candidates.end())
+        return reading;
+    reading.sSection = sGreatest;
+    reading.sectionEnd = found->second.sectionEnd;
+    reading.keyStart = found->second.keyStart;
+    reading.equals = found->second.equals;
+    reading.keyEnd = found->second.keyEnd;
+    return reading;
 }
 
 } // namespace
 
 IniValue ReadIniValue(QByteArrayView data, const QString &sKey)
 {
-    const Sections sections(data);
+    const Reading reading = Read(data, sKey);
     IniValue result;
-    result.bReadInFull = sections.headersRead();
-    QString sSection;
-    QByteArrayView text;
-    if (!sections.sectionOf(sKey, sSection, text))
-        return result;
-    result.bReadInFull = ReadSection(text,
-                                     [&](const QString &sName, QByteArrayView raw) {
-                                         if (sSection + sName == sKey)
-                                             result.value = DecodedValue(raw);
-                                     })
-        && result.bReadInFull;
+    if (reading.keyStart >= 0)
+        result.value
+            = DecodedValue(data.sliced(reading.equals + 1, reading.keyEnd - reading.equals - 1));
+    // A line that could not be read may have hidden a later line of the
+    // key; one before the key's last line cannot have.
+    result.bReadInFull = reading.keyStart >= 0 ? reading.lastUnreadable < reading.keyStart
+                                               : reading.lastUnreadable < 0;
     return result;
 }
 
-QByteArray WithIniValue(QByteArrayView data, const QString &sKey, const QString &sValue)
+IniWrite WithIniValue(QByteArrayView data, const QString &sKey, const QString &sValue)
 {
-    // Section by section, holding the keys of one at a time: a file of many
-    // keys costs little more than its own bytes and the new ones. The keys
-    // are views of the sections' text, which lives as long.
-    const Sections sections(data);
-    const qsizetype slash = sKey.indexOf(QLatin1Char('/'));
-    const QString sTargetSection = slash < 0 ? QString() : sKey.left(slash);
-    const QString sTargetName = slash < 0 ? sKey : sKey.mid(slash + 1);
-    std::vector<std::pair<QString, QByteArrayView>> named; // name without its "/", text
-    bool bTargetFound = false;
-    bool bMoves = sTargetSection.isEmpty() && sTargetName.contains(QLatin1Char('/'));
-    sections.forEach([&](const QString &sSection, QByteArrayView text) {
-        QString sName = sSection;
-        if (!sName.isEmpty()) {
-            sName.chop(1);
-            bMoves = bMoves || sName.isEmpty() || sName.contains(QLatin1Char('/'));
-        }
-        bTargetFound = bTargetFound || sName == sTargetSection;
-        named.emplace_back(sName, text);
-    });
-    if (!bTargetFound)
-        named.emplace_back(sTargetSection, QByteArrayView());
-    if (bMoves)
-        return WrittenThroughOneMap(sections, sKey, sValue);
-    std::sort(named.begin(), named.end(),
-              [](const auto &a, const auto &b) { return a.first < b.first; });
-
-    QByteArray out;
-    out.reserve(data.size() + sKey.size() + sValue.size() + 32);
-    SectionKeys keys;
-    for (const auto &[sName, text] : named) {
-        keys.clear();
-        const bool bGeneral = sName.isEmpty();
-        ReadSection(text, [&](const QString &sKeyName, QByteArrayView value) {
-            bMoves = bMoves || (bGeneral && sKeyName.contains(QLatin1Char('/')));
-            keys.emplace_back(sKeyName, value);
-        });
-        if (bMoves)
-            return WrittenThroughOneMap(sections, sKey, sValue);
-        if (sName == sTargetSection)
-            keys.emplace_back(sTargetName, kNewValue);
-        // By name; of a key given twice the later value counts.
-        std::stable_sort(keys.begin(), keys.end(),
-                         [](const auto &a, const auto &b) { return a.first < b.first; });
-        const auto last = std::unique(keys.rbegin(), keys.rend(), [](const auto &a, const auto &b) {
-                              return a.first == b.first;
-                          }).base();
-        keys.erase(keys.begin(), last);
-        if (!keys.empty())
-            AppendSection(sName, keys, sValue, out);
+    IniWrite result;
+    // Rewritten, these would be text no longer: the store is left as it is.
+    if (data.startsWith(QByteArrayView("\xFF\xFE\0\0", 4))
+        || data.startsWith(QByteArrayView("\0\0\xFE\xFF", 4))) {
+        result.sRefusal = QStringLiteral("è un testo in UTF-32, non in UTF-8");
+        return result;
     }
-    return out;
+    if (data.startsWith("\xFF\xFE") || data.startsWith("\xFE\xFF")) {
+        result.sRefusal = QStringLiteral("è un testo in UTF-16, non in UTF-8");
+        return result;
+    }
+    if (const qsizetype nul = data.indexOf('\0'); nul >= 0) {
+        result.sRefusal
+            = QStringLiteral("non è un file di testo: la riga %1 contiene un byte nullo")
+                  .arg(LineNumber(data, nul));
+        return result;
+    }
+
+    const Reading reading = Read(data, sKey);
+    const auto readsBack = [&](const QByteArray &text) {
+        const IniValue read = ReadIniValue(text, sKey);
+        return read.bReadInFull && read.value.typeId() == QMetaType::QString
+            && read.value.toString() == sValue;
+    };
+    const QByteArray value = EncodedText(sValue);
+    // New lines end as the file's first line does.
+    QByteArray eol("\n");
+    if (const qsizetype end = data.indexOf('\n'); end > 0 && data[end - 1] == '\r')
+        eol = "\r\n";
+    else if (end < 0 && data.contains('\r'))
+        eol = "\r";
+
+    // The key's last line, with its value, blanks around it aside, replaced.
+    QByteArray text = data.toByteArray();
+    qsizetype shift = 0;
+    if (reading.keyStart >= 0) {
+        qsizetype start = reading.equals + 1;
+        qsizetype end = reading.keyEnd;
+        while (start < end && (data[start] == ' ' || data[start] == '\t'))
+            ++start;
+        while (end > start && (data[end - 1] == ' ' || data[end - 1] == '\t'))
+            --end;
+        text.replace(start, end - start, value);
+        shift = value.size() - (end - start);
+        if (readsBack(text)) {
+            result.text = text;
+            return result;
+        }
+    }
+    // Else a line of its own: last in its section, or a section after all.
+    const QString sSection = !reading.sSection.isEmpty()
+        ? reading.sSection
+        : sKey.left(sKey.indexOf(QLatin1Char('/')) + 1);
+    const QString sSectionName = sSection.left(sSection.size() - 1);
+    QByteArray line;
+    AppendEscapedName(sKey.sliced(sSection.size()), line);
+    line += '=' + value;
+    if (reading.sectionEnd >= 0) {
+        QByteArray added = text;
+        const qsizetype at
+            = reading.sectionEnd + (reading.sectionEnd > reading.keyStart ? shift : 0);
+        const bool bEnded = at > 0 && (added[at - 1] == '\n' || added[at - 1] == '\r');
+        added.insert(at, bEnded ? line + eol : eol + line);
+        if (readsBack(added)) {
+            result.text = added;
+            return result;
+        }
+    }
+    if (!text.isEmpty() && !text.endsWith('\n') && !text.endsWith('\r'))
+        text += eol;
+    if (!text.isEmpty() && !text.endsWith(eol + eol))
+        text += eol;
+    text += SectionHeader(sSectionName) + eol + line + eol;
+    if (readsBack(text)) {
+        result.text = text;
+        return result;
+    }
+    result.sRefusal = reading.bLastLineOpen
+        ? QStringLiteral("la riga %1 lascia aperte le virgolette o finisce con \"\\\", e "
+                         "nasconderebbe il valore")
+              .arg(LineNumber(data, reading.lastLine))
+        : QStringLiteral("vi si leggerebbe un'altra sezione al posto di \"%1\"").arg(sSectionName);
+    return result;
 }
 
 } // namespace platform

@@ -8,27 +8,40 @@
 
 namespace platform {
 
-// The INI text of a settings file as Qt's QSettings reads and writes it on
-// Unix: keys are "section/key", a file is written with its sections and their
-// keys in the order of their names, each section after a blank line, and
-// values and names escaped as QSettings escapes them. Every file that
-// QSettings wrote, or that a user edited and QSettings would read, is read and
-// rewritten byte for byte as QSettings would.
+// The INI text of a settings file as Qt's QSettings reads it on Unix, where
+// a key is "section/key", and its names and values are escaped as QSettings
+// escapes them. A key here always has its section: the general one is not
+// written.
 
 // What a reading of sKey in the INI text data gives.
 struct IniValue
 {
     // The value as QSettings would give it; invalid when the key is absent.
     QVariant value;
-    // False when some line of the text could not be read: QSettings calls
-    // that a format error, and the value may then not be the one written.
+    // False when a line that QSettings cannot read (it calls them format
+    // errors) comes after the key's last line, or, without the key, lies
+    // anywhere: such a line may have hidden a later line of the key. One
+    // before the key's last line cannot have, and counts for nothing here,
+    // though QSettings reports it.
     bool bReadInFull = true;
 };
 IniValue ReadIniValue(QByteArrayView data, const QString &sKey);
 
-// The INI text data with the text sValue stored under sKey, as QSettings
-// would write it after setting that one value: what it could read of data,
-// normalised as it normalises it.
-QByteArray WithIniValue(QByteArrayView data, const QString &sKey, const QString &sValue);
+// The INI text data with the text sValue stored under sKey, as a user
+// editing it by hand would: the value of the key's last line replaced, or
+// where there is none, a line added after the last one of its section, or
+// the section added at the end of the file, whichever is the first that
+// reads back as sValue, read in full. Every other byte is kept: comments,
+// order, blank lines, lines that cannot be read, line ends. A text that
+// could not be written so, or that is no text (UTF-16, NUL bytes), is
+// refused.
+struct IniWrite
+{
+    // The new text; empty when refused.
+    QByteArray text;
+    // Why it was refused, as a reason for a message; empty when it was not.
+    QString sRefusal;
+};
+IniWrite WithIniValue(QByteArrayView data, const QString &sKey, const QString &sValue);
 
 } // namespace platform

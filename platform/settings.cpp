@@ -348,15 +348,21 @@ void WriteSetting(const SettingsStore &store, const QString &sSection, const QSt
         fail(bLinked ? QStringLiteral("\"%1\" %2").arg(Shown(target), sWhat) : sWhat);
     };
     const QString sKeyPath = KeyPath(sSection, sKey);
+    const auto written = [&](QByteArrayView old) {
+        IniWrite write = WithIniValue(old, sKeyPath, sValue);
+        if (!write.sRefusal.isEmpty())
+            refuse(write.sRefusal);
+        return write.text;
+    };
     if (error != 0) {
         if (error != ENOENT)
             fail(SystemReason(error));
-        ReplaceFile(target, WithIniValue({}, sKeyPath, sValue), NewFileMode(), fail);
+        ReplaceFile(target, written({}), NewFileMode(), fail);
         return;
     }
     if (S_ISCHR(info.st_mode)) {
         // A device gives nothing to keep: reading it might never end.
-        WriteThrough(target, WithIniValue({}, sKeyPath, sValue), fail);
+        WriteThrough(target, written({}), fail);
         return;
     }
     if (!S_ISREG(info.st_mode))
@@ -372,7 +378,7 @@ void WriteSetting(const SettingsStore &store, const QString &sSection, const QSt
     QByteArray old;
     if (!ReadRegularFile(target, info, old))
         fail(SystemReason(errno));
-    ReplaceFile(target, WithIniValue(old, sKeyPath, sValue), info.st_mode & 07777, fail);
+    ReplaceFile(target, written(old), info.st_mode & 07777, fail);
 #endif
 }
 

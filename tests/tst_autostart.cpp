@@ -129,6 +129,13 @@ void TestAutostart::storeIsReadNotWritten_data()
     QTest::newRow("empty file") << QByteArray("") << false << true;
     QTest::newRow("unticked, then a broken section") << StoredSetting("0")
             + "[Altro\nchiave=valore\n" << false << true;
+    // A line that cannot be read may hide a later line of the key; one
+    // before the key's line cannot have.
+    QTest::newRow("unticked, then a line neither key nor comment") << StoredSetting("0")
+            + "# nota\n" << false << true;
+    QTest::newRow("a line neither key nor comment, then unticked")
+        << "[" SUGGERIMENTO_SETTINGS_SECTION "]\n# nota\n" + StoredKey() + "=0\n"
+        << false << false;
     QTest::newRow("binary garbage")
         << QByteArray("\x00\xff\xfe[Options\x00=0", 14) << false << true;
     QTest::newRow("a folder where the file goes") << QByteArray() << true << true;

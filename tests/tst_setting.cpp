@@ -2,6 +2,7 @@
 // The show-at-startup setting: what each click stores, where, and when it
 // cannot be stored.
 
+#include "autostart/showtips.h"
 #include "fixtures.h"
 #include "pipewatchdog.h"
 #include "platform/filenames.h"
@@ -16,6 +17,7 @@
 #include <QPushButton>
 #include <QSettings>
 #include <QStandardPaths>
+#include <QStringEncoder>
 #include <QTimer>
 
 #include <cstring>
@@ -49,6 +51,8 @@ private slots:
     void failedWriteIsReported_data();
     void failedWriteIsReported();
 #if defined(Q_OS_UNIX)
+    void clickChangesOneLine_data();
+    void clickChangesOneLine();
     void linksAreWrittenThrough_data();
     void linksAreWrittenThrough();
     void notAFileIsReported_data();
@@ -63,8 +67,8 @@ private slots:
     void fullDisk_data();
     void fullDisk();
     void readOnlyFileSystem();
-    void writtenAsQSettingsWrites_data();
-    void writtenAsQSettingsWrites();
+    void readAsQSettingsReads_data();
+    void readAsQSettingsReads();
 #endif
 
 private:
@@ -226,10 +230,9 @@ void TestSetting::startWritesNothing()
     QCOMPARE(QDir(store.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot), QStringList());
 }
 
-// Files that cannot be read in full say nothing about the write: the value
-// is stored with what could be read. QSettings with fallbacks would read
-// <store>/<app>.conf, beside the program's folder, as the organization's
-// file; it is never read.
+// A malformed file where QSettings with fallbacks would read the
+// organization's settings, <store>/<app>.conf beside the program's folder,
+// says nothing about the write: it is never read.
 void TestSetting::malformedFilesDoNotFailTheWrite_data()
 {
     QTest::addColumn<QString>("file");
@@ -239,10 +242,6 @@ void TestSetting::malformedFilesDoNotFailTheWrite_data()
     const QString sApp = App();
     QTest::newRow("stray malformed file beside the program's folder")
         << sApp + QStringLiteral(".conf") << BrokenStoredSetting("1") << QByteArray();
-    QTest::newRow("malformed user file")
-        << sApp + QLatin1Char('/') + sApp + QStringLiteral(".conf")
-        << QByteArray("[Altro]\nchiave=valore\n") + BrokenStoredSetting("1")
-        << QByteArray("[Altro]\nchiave=valore\n");
 }
 
 void TestSetting::malformedFilesDoNotFailTheWrite()
@@ -356,6 +355,89 @@ bool MakeSocket(const QString &sPath)
 }
 
 } // namespace
+
+// Stores as users edit them. A click changes the value's own line, or adds
+// it, and the section, where missing, and leaves every other byte as it was;
+// QSettings and the launcher read the value back. A store that is no text,
+// or that would hide a line added to it, is left byte for byte and reported.
+void TestSetting::clickChangesOneLine_data()
+{
+    QTest::addColumn<QByteArray>("contents");
+    QTest::addColumn<QByteArray>("written"); // null: left as it was, and reported
+    QTest::addColumn<QString>("reason");
+
+    const QByteArray section = "[" SUGGERIMENTO_SETTINGS_SECTION "]";
+    const QByteArray key = StoredKey();
+    const auto stored
+        = [](const char *name, const QByteArray &contents, const QByteArray &written) {
+              QTest::newRow(name) << contents << written << QString();
+          };
+    const auto refused = [](const char *name, const QByteArray &contents, const char *reason) {
+        QTest::newRow(name) << contents << QByteArray() << QString::fromUtf8(reason);
+    };
+    stored("comments of both kinds, and after values",
+           "; my notes\n" + section + "\n# keep me\n" + key + "=1 ; why\nx=1 ; why\n",
+           "; my notes\n" + section + "\n# keep me\n" + key + "=0 ; why\nx=1 ; why\n");
+    stored("sections out of order, blank lines",
+           "[Zeta]\nb=2\n\n\n" + section + "\n" + key + "=1\n[Alpha]\nx=y\n",
+           "[Zeta]\nb=2\n\n\n" + section + "\n" + key + "=0\n[Alpha]\nx=y\n");
+    stored("the key as a user writes it, blanks around",
+           section + "\n" SUGGERIMENTO_SETTINGS_KEY " =  1  \n",
+           section + "\n" SUGGERIMENTO_SETTINGS_KEY " =  0  \n");
+    stored("no value yet: after the section's last key",
+           section + "\nx=1\n\n; Altro\n[Altro]\nk=v\n",
+           section + "\nx=1\n" + key + "=0\n\n; Altro\n[Altro]\nk=v\n");
+    stored("no section yet: at the end", "[Altro]\nk=v\n", "[Altro]\nk=v\n\n" + StoredSetting("0"));
+    stored("CR LF, the last line without its end", section + "\r\nx=1",
+           section + "\r\nx=1\r\n" + key + "=0");
+    stored("a section without its bracket", "[Altro]\nchiave=valore\n" + BrokenStoredSetting("1"),
+           "[Altro]\nchiave=valore\n" + BrokenStoredSetting("0"));
+    stored("a line it cannot read before the value", "riga senza uguale\n" + StoredSetting("1"),
+           "riga senza uguale\n" + StoredSetting("0"));
+    // Such a line may hide a later one, so the launcher would not trust
+    // the value before it: the value goes after it too.
+    stored("a line it cannot read after the value",
+           StoredSetting("1") + "riga senza uguale\n[Altro]\nk=v\n",
+           StoredSetting("0") + "riga senza uguale\n" + key + "=0\n[Altro]\nk=v\n");
+    stored("a UTF-8 byte order mark", "\xEF\xBB\xBF" + StoredSetting("1"),
+           "\xEF\xBB\xBF" + StoredSetting("0"));
+    refused(
+        "quotes left open at the end", StoredSetting("1") + "\"aperte\n",
+        "la riga 3 lascia aperte le virgolette o finisce con \"\\\", e nasconderebbe il valore");
+    refused("a line with a NUL byte", StoredSetting("1") + QByteArray("x=a\0b\n", 6),
+            "non è un file di testo: la riga 3 contiene un byte nullo");
+    QStringEncoder toUtf16(QStringEncoder::Utf16LE, QStringEncoder::Flag::WriteBom);
+    const QByteArray utf16 = toUtf16(QString::fromLatin1(StoredSetting("1")));
+    refused("UTF-16", utf16, "è un testo in UTF-16, non in UTF-8");
+    refused("UTF-16 without its byte order mark", utf16.sliced(2),
+            "non è un file di testo: la riga 1 contiene un byte nullo");
+}
+
+void TestSetting::clickChangesOneLine()
+{
+    QFETCH(QByteArray, contents);
+    QFETCH(QByteArray, written);
+    QFETCH(QString, reason);
+    TemporarySettingsStore store;
+    const QString sFile = store.fileFor(App());
+    QVERIFY(WriteFile(sFile, contents));
+    CapturedReports reports;
+
+    if (written.isNull()) {
+        QCOMPARE(RunAndClickTheBox(false), 1);
+        QCOMPARE(reports.texts, QStringList{FailedWriteReport(sFile, reason)});
+    } else {
+        QCOMPARE(RunAndClickTheBox(true), 0);
+        QCOMPARE(reports.texts, QStringList());
+    }
+    QFile file(sFile);
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    QCOMPARE(file.readAll(), written.isNull() ? contents : written);
+    if (written.isNull())
+        return;
+    QCOMPARE(StoredValue(sFile), QStringLiteral("0"));
+    QVERIFY(!autostart::ReadShowTipsAtLogin(QCoreApplication::applicationFilePath()));
+}
 
 // The settings file is a link, and stays one. To a regular file: that file
 // gets the value. To a character device, the way some throw their settings
@@ -831,11 +913,11 @@ void TestSetting::readOnlyFileSystem()
                                            QStringLiteral("file system in sola lettura"))});
 }
 
-// The file a click leaves is the one QSettings would write after setting
-// the same value, byte for byte (on Unix, where the store is that file): the launcher, and whatever
-// else reads the file, rely on its format. And the value read back is QSettings' own. Each file is
-// given to QSettings fresh, from a folder of its own.
-void TestSetting::writtenAsQSettingsWrites_data()
+// The value is read as QSettings reads it, from files as a user may leave
+// them; and stored in each, it reads back so, as the only change of the
+// file QSettings sees. Each file is given to QSettings fresh, from a folder
+// of its own.
+void TestSetting::readAsQSettingsReads_data()
 {
     QTest::addColumn<QByteArray>("contents");
     const auto row
@@ -845,6 +927,7 @@ void TestSetting::writtenAsQSettingsWrites_data()
     row("another section before", "[Altro]\nchiave=valore\n");
     row("sections out of order, keys too", "[Zeta]\nb=2\na=1\n[Alpha]\nx=y\n");
     row("a section named twice", "[a]\nx=1\n[b]\ny=2\n[a]\nz=3\n");
+    row("the value's section named twice", StoredSetting("0") + "[b]\ny=2\n" + StoredSetting("1"));
     row("a section without its bracket", BrokenStoredSetting("1"));
     row("keys before any section, and [General]", "k=v\n[General]\nk2=v2\n");
     row("[%General]", "[%General]\nk=1\n");
@@ -853,50 +936,46 @@ void TestSetting::writtenAsQSettingsWrites_data()
     row("slashes in sections and keys", "[a/b]\nx=1\n[a]\nb\\x=2\n");
     row("the key written with blanks",
         "[" SUGGERIMENTO_SETTINGS_SECTION "]\n" SUGGERIMENTO_SETTINGS_KEY "=0\n");
+    row("the section's name escaped", "[%4Fptions]\n" + StoredKey() + "=0\n");
     row("a list, quotes and a comment", "[S]\nk= \"a, b\" , c ;commento\n");
+    row("the value quoted, a comment after it",
+        "[" SUGGERIMENTO_SETTINGS_SECTION "]\n" + StoredKey() + " = \"1\" ; nota\n");
     row("an escaped quote", "[S]\nk=\"x\\\"y\"\n");
     row("typed values",
         "[S]\na=@ByteArray(\\0\\x1)\nb=@Variant(\\0\\0\\0\\x2\\0\\0\\0\\x5)\n"
         "c=@Rect(01 2 3 4)\nd=@@x\ne=@String(a\\0b)\nf=@Invalid()\n");
+    row("the value typed", StoredSetting("@String(0)"));
     row("escapes and bytes that are not UTF-8",
         "[S]\na=a\\xc3\nb=\xc3\\x41\nc=\xff\xfe\nd=\\1234z\n");
     row("a tab, blanks, an empty quote", "[S]\na=tab\there\nb=  \nc=\"\"\nd = v\n");
     row("BOM and CR LF", "\xef\xbb\xbf[S]\r\nk=v\r\n");
     row("a line continued, a line without =", "[S]\nk=multi\\\nline\n noeq\nj=1\n");
+    row("the value continued on the next line", StoredSetting("1\\") + "0\n");
     row("a value with a leading @", StoredSetting("@x"));
 }
 
-void TestSetting::writtenAsQSettingsWrites()
+void TestSetting::readAsQSettingsReads()
 {
     QFETCH(QByteArray, contents);
     const QString sKey = SettingAddress();
     const QTemporaryDir dir;
-    const QString sFile = dir.filePath(QStringLiteral("impostazioni.conf"));
-    if (!contents.isNull())
-        WriteTestFile(sFile, contents);
-    QVariant value;
-    QSettings::Status status;
-    {
-        QSettings settings(sFile, QSettings::IniFormat);
-        value = settings.value(sKey);
-        status = settings.status();
-    }
-    const platform::IniValue read = platform::ReadIniValue(contents, sKey);
-    QCOMPARE(read.value, value);
-    QCOMPARE(read.bReadInFull, status == QSettings::NoError);
+    const auto read = [&dir, &sKey](const QString &sName, const QByteArray &bytes) {
+        const QString sFile = dir.filePath(sName);
+        if (!bytes.isNull())
+            WriteTestFile(sFile, bytes);
+        return QSettings(sFile, QSettings::IniFormat).value(sKey);
+    };
+    QCOMPARE(platform::ReadIniValue(contents, sKey).value,
+             read(QStringLiteral("impostazioni.conf"), contents));
 
     for (const QString &sValue : {QStringLiteral("0"), QStringLiteral("1")}) {
-        const QString sCopy
-            = dir.filePath(QStringLiteral("copia-") + sValue + QStringLiteral(".conf"));
-        if (!contents.isNull())
-            WriteTestFile(sCopy, contents);
-        {
-            QSettings settings(sCopy, QSettings::IniFormat);
-            settings.setValue(sKey, sValue);
-        }
-        QFile written(sCopy);
-        QVERIFY(written.open(QIODevice::ReadOnly));
-        QCOMPARE(platform::WithIniValue(contents, sKey, sValue), written.readAll());
+        const platform::IniWrite write = platform::WithIniValue(contents, sKey, sValue);
+        QCOMPARE(write.sRefusal, QString());
+        QCOMPARE(read(QStringLiteral("copia-") + sValue + QStringLiteral(".conf"), write.text),
+                 QVariant(sValue));
+        const platform::IniValue back = platform::ReadIniValue(write.text, sKey);
+        QCOMPARE(back.value, QVariant(sValue));
+        QVERIFY(back.bReadInFull);
     }
 }
 #endif
