@@ -521,29 +521,35 @@ qsizetype LineNumber(QByteArrayView data, qsizetype pos)
     return line;
 }
 
-// What one reading of a file gives for one key, by positions in the file.
-// A section may be named more than once: QSettings reads its parts as one,
-// in the order of the file, so the last line of the key is the one that
-// counts.
+// Where the lines of a section lie in a file, by their positions.
+struct SectionLines
+{
+    // Where the section's last line that is not a comment ends, with its
+    // line end: a new key is added there.
+    qsizetype end = -1;
+    // The key's last line: where it starts, its "=", and where it ends.
+    qsizetype keyStart = -1;
+    qsizetype equals = -1;
+    qsizetype keyEnd = -1;
+};
+
+// What one reading of a file gives for one key. A section may be named
+// more than once: QSettings reads its parts as one, in the order of the
+// file, so the last line of the key is the one that counts.
 struct Reading
 {
     // The section that QSettings looks in for the key, with its "/"; empty
     // when the file has none.
     QString sSection;
-    // Where the section's last line that is not a comment ends, with its
-    // line end: a new key is added there.
-    qsizetype sectionEnd = -1;
-    // The key's last line: where it starts, its "=", and where it ends.
-    qsizetype keyStart = -1;
-    qsizetype equals = -1;
-    qsizetype keyEnd = -1;
-    // Where the last line that is neither a key nor a comment starts: a
-    // header without its "]" included, which QSettings calls format errors.
+    SectionLines lines;
+    // Else, where QSettings would look in vain, the section of another name
+    // that sorts between the key's and the key.
+    QString sHiding;
+    // Where the last line that is neither a key nor a comment starts (a
+    // header without its "]" included), which QSettings calls format errors.
     qsizetype lastUnreadable = -1;
-    // Where the file's last line starts, and whether it runs on to the end
-    // of the file (quotes left open, a "\" before the end).
+    // Where the file's last line starts.
     qsizetype lastLine = -1;
-    bool bLastLineOpen = false;
 };
 
 // One pass over the lines of data. QSettings reads a key in the section
@@ -552,19 +558,12 @@ struct Reading
 // so only those are followed, each with what it would give.
 Reading Read(QByteArrayView data, const QString &sKey)
 {
-    struct Candidate
-    {
-        qsizetype sectionEnd = -1;
-        qsizetype keyStart = -1;
-        qsizetype equals = -1;
-        qsizetype keyEnd = -1;
-    };
-    std::map<QString, Candidate> candidates;
+    std::map<QString, SectionLines> candidates;
     Reading reading;
     QString sGreatest; // the greatest name of a section that does not sort after sKey
     const qsizetype bom = data.startsWith("\xEF\xBB\xBF") ? 3 : 0;
     const QByteArrayView text = data.sliced(bom);
-    Candidate *current = nullptr;
+    SectionLines *current = nullptr;
     QString sCurrent;
     qsizetype pos = 0;
     qsizetype lineStart = 0;
@@ -573,7 +572,6 @@ Reading Read(QByteArrayView data, const QString &sKey)
     while (ReadLine(text, pos, lineStart, lineLen, equalsPos)) {
         const QByteArrayView line = text.sliced(lineStart, lineLen);
         reading.lastLine = bom + lineStart;
-        reading.bLastLineOpen = pos == text.size();
         if (line.startsWith('[')) {
             bool bClosed = true;
             sCurrent = SectionName(line, bClosed);
@@ -594,16 +592,15 @@ Reading Read(QByteArrayView data, const QString &sKey)
             current->keyEnd = bom + pos;
         }
         if (current)
-            current->sectionEnd = bom + NextLineStart(text, pos);
+            current->end = bom + NextLineStart(text, pos);
     }
     const auto found = candidates.find(sGreatest);
-    if (found == candidates.end())
+    if (found == candidates.end()) {
+        reading.sHiding = sGreatest;
         return reading;
+    }
     reading.sSection = sGreatest;
-    reading.sectionEnd = found->second.sectionEnd;
-    reading.keyStart = found->second.keyStart;
-    reading.equals = found->second.equals;
-    reading.keyEnd = found->second.keyEnd;
+    reading.lines = found->second;
     return reading;
 }
 
@@ -613,13 +610,14 @@ IniValue ReadIniValue(QByteArrayView data, const QString &sKey)
 {
     const Reading reading = Read(data, sKey);
     IniValue result;
-    if (reading.keyStart >= 0)
-        result.value
-            = DecodedValue(data.sliced(reading.equals + 1, reading.keyEnd - reading.equals - 1));
+    if (reading.lines.keyStart >= 0)
+        result.value = DecodedValue(
+            data.sliced(reading.lines.equals + 1, reading.lines.keyEnd - reading.lines.equals - 1));
     // A line that could not be read may have hidden a later line of the
     // key; one before the key's last line cannot have.
-    result.bReadInFull = reading.keyStart >= 0 ? reading.lastUnreadable < reading.keyStart
-                                               : reading.lastUnreadable < 0;
+    result.bReadInFull = reading.lines.keyStart >= 0
+        ? reading.lastUnreadable < reading.lines.keyStart
+        : reading.lastUnreadable < 0;
     return result;
 }
 
@@ -644,10 +642,13 @@ IniWrite WithIniValue(QByteArrayView data, const QString &sKey, const QString &s
     }
 
     const Reading reading = Read(data, sKey);
-    const auto readsBack = [&](const QByteArray &text) {
+    const auto accepted = [&](const QByteArray &text) {
         const IniValue read = ReadIniValue(text, sKey);
-        return read.bReadInFull && read.value.typeId() == QMetaType::QString
-            && read.value.toString() == sValue;
+        if (!read.bReadInFull || read.value.typeId() != QMetaType::QString
+            || read.value.toString() != sValue)
+            return false;
+        result.text = text;
+        return true;
     };
     const QByteArray value = EncodedText(sValue);
     // New lines end as the file's first line does.
@@ -660,53 +661,56 @@ IniWrite WithIniValue(QByteArrayView data, const QString &sKey, const QString &s
     // The key's last line, with its value, blanks around it aside, replaced.
     QByteArray text = data.toByteArray();
     qsizetype shift = 0;
-    if (reading.keyStart >= 0) {
-        qsizetype start = reading.equals + 1;
-        qsizetype end = reading.keyEnd;
+    if (reading.lines.keyStart >= 0) {
+        qsizetype start = reading.lines.equals + 1;
+        qsizetype end = reading.lines.keyEnd;
         while (start < end && (data[start] == ' ' || data[start] == '\t'))
             ++start;
         while (end > start && (data[end - 1] == ' ' || data[end - 1] == '\t'))
             --end;
         text.replace(start, end - start, value);
         shift = value.size() - (end - start);
-        if (readsBack(text)) {
-            result.text = text;
+        if (accepted(text))
             return result;
-        }
     }
-    // Else a line of its own: last in its section, or a section after all.
+    // Else a line of its own, for a line that cannot be read after the
+    // key's would hide it: last in its section, or in a section added at
+    // the end.
     const QString sSection = !reading.sSection.isEmpty()
         ? reading.sSection
         : sKey.left(sKey.indexOf(QLatin1Char('/')) + 1);
-    const QString sSectionName = sSection.left(sSection.size() - 1);
     QByteArray line;
     AppendEscapedName(sKey.sliced(sSection.size()), line);
     line += '=' + value;
-    if (reading.sectionEnd >= 0) {
+    if (reading.lines.end >= 0) {
         QByteArray added = text;
         const qsizetype at
-            = reading.sectionEnd + (reading.sectionEnd > reading.keyStart ? shift : 0);
+            = reading.lines.end + (reading.lines.end > reading.lines.keyStart ? shift : 0);
         const bool bEnded = at > 0 && (added[at - 1] == '\n' || added[at - 1] == '\r');
         added.insert(at, bEnded ? line + eol : eol + line);
-        if (readsBack(added)) {
-            result.text = added;
+        if (accepted(added))
             return result;
-        }
     }
     if (!text.isEmpty() && !text.endsWith('\n') && !text.endsWith('\r'))
         text += eol;
     if (!text.isEmpty() && !text.endsWith(eol + eol))
         text += eol;
-    text += SectionHeader(sSectionName) + eol + line + eol;
-    if (readsBack(text)) {
-        result.text = text;
+    const qsizetype header = text.size();
+    text += SectionHeader(sSection.left(sSection.size() - 1)) + eol + line + eol;
+    if (accepted(text))
         return result;
-    }
-    result.sRefusal = reading.bLastLineOpen
-        ? QStringLiteral("la riga %1 lascia aperte le virgolette o finisce con \"\\\", e "
-                         "nasconderebbe il valore")
-              .arg(LineNumber(data, reading.lastLine))
-        : QStringLiteral("vi si leggerebbe un'altra sezione al posto di \"%1\"").arg(sSectionName);
+
+    // What hides the value.
+    const Reading after = Read(text, sKey);
+    if (after.lastLine < header)
+        result.sRefusal = QStringLiteral("la riga %1 non si chiude (virgolette aperte o \"\\\" in "
+                                         "fondo) e nasconderebbe il valore")
+                              .arg(LineNumber(data, after.lastLine));
+    else if (!reading.sHiding.isEmpty())
+        result.sRefusal = QStringLiteral("la sezione %1 nasconderebbe il valore")
+                              .arg(QString::fromUtf8(SectionHeader(reading.sHiding.chopped(1))));
+    else
+        result.sRefusal = QStringLiteral("il valore non si rileggerebbe");
     return result;
 }
 
