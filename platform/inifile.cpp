@@ -703,8 +703,8 @@ IniWrite WithIniValue(QByteArrayView data, const QString &sKey, const QString &s
     // What hides the value.
     const Reading after = Read(text, sKey);
     if (after.lastLine < header)
-        result.sRefusal = QStringLiteral("la riga %1 non si chiude (virgolette aperte o \"\\\" in "
-                                         "fondo) e nasconderebbe il valore")
+        result.sRefusal = QStringLiteral("la riga %1 lascia aperte le virgolette, che "
+                                         "nasconderebbero il valore")
                               .arg(LineNumber(data, after.lastLine));
     else if (!reading.sHiding.isEmpty())
         result.sRefusal = QStringLiteral("la sezione %1 nasconderebbe il valore")

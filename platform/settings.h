@@ -33,13 +33,15 @@ QString UserConfigFolder();
 SettingsStore UserSettingsStore(const QString &sApp);
 
 // Stores the text sValue under key sKey of section sSection of store, and
-// puts it on disk at once. Either the store's file holds the value with the
-// rest of what it held, or it is left byte for byte as it was; then this
-// throws UnhandledError with the reason. On Unix the file is replaced as a
-// whole through a file beside it, keeping its mode; a link to it is followed
-// only when the running user owns it, and a file that another user owns is
-// never replaced; a link to a character device (/dev/null, say) is written
-// through; anything else (a folder, a pipe, a socket) is refused unopened.
+// puts it on disk at once. Either the store's file holds the value with
+// every other byte of what it held (inifile.h's WithIniValue), or it is
+// left byte for byte as it was; then this throws UnhandledError with the
+// reason, a file that is no text or would hide the value included. On Unix
+// the file is replaced as a whole through a file beside it, keeping its
+// mode; a link to it is followed only when the running user owns it, and a
+// file that another user owns is never replaced; a link to a character
+// device (/dev/null, say) is written through; anything else (a folder, a
+// pipe, a socket) is refused unopened.
 void WriteSetting(const SettingsStore &store, const QString &sSection, const QString &sKey,
                   const QString &sValue);
 

@@ -403,7 +403,7 @@ void TestSetting::clickChangesOneLine_data()
            "\xEF\xBB\xBF" + StoredSetting("0"));
     refused(
         "quotes left open at the end", StoredSetting("1") + "\"aperte\n",
-        "la riga 3 non si chiude (virgolette aperte o \"\\\" in fondo) e nasconderebbe il valore");
+        "la riga 3 lascia aperte le virgolette, che nasconderebbero il valore");
     // QSettings looks for the key in the last section by name before it.
     refused("a section that sorts between the key's and the key",
             StoredSetting("1") + "[" SUGGERIMENTO_SETTINGS_SECTION "\\Altro]\nk=v\n",
