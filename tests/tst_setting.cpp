@@ -401,9 +401,8 @@ void TestSetting::clickChangesOneLine_data()
            StoredSetting("0") + "riga senza uguale\n" + key + "=0\n[Altro]\nk=v\n");
     stored("a UTF-8 byte order mark", "\xEF\xBB\xBF" + StoredSetting("1"),
            "\xEF\xBB\xBF" + StoredSetting("0"));
-    refused(
-        "quotes left open at the end", StoredSetting("1") + "\"aperte\n",
-        "la riga 3 lascia aperte le virgolette, che nasconderebbero il valore");
+    refused("quotes left open at the end", StoredSetting("1") + "\"aperte\n",
+            "la riga 3 lascia aperte le virgolette, che nasconderebbero il valore");
     // QSettings looks for the key in the last section by name before it.
     refused("a section that sorts between the key's and the key",
             StoredSetting("1") + "[" SUGGERIMENTO_SETTINGS_SECTION "\\Altro]\nk=v\n",
