@@ -703,14 +703,14 @@ IniWrite WithIniValue(QByteArrayView data, const QString &sKey, const QString &s
     // What hides the value.
     const Reading after = Read(text, sKey);
     if (after.lastLine < header)
-        result.sRefusal = QStringLiteral("la riga %1 lascia aperte le virgolette, che "
+        result.sRefusal = QStringLiteral("ha virgolette aperte alla riga %1, che "
                                          "nasconderebbero il valore")
                               .arg(LineNumber(data, after.lastLine));
     else if (!reading.sHiding.isEmpty())
-        result.sRefusal = QStringLiteral("la sezione %1 nasconderebbe il valore")
+        result.sRefusal = QStringLiteral("ha una sezione %1 che nasconderebbe il valore")
                               .arg(QString::fromUtf8(SectionHeader(reading.sHiding.chopped(1))));
     else
-        result.sRefusal = QStringLiteral("il valore non si rileggerebbe");
+        result.sRefusal = QStringLiteral("non vi si rileggerebbe il valore");
     return result;
 }
 

@@ -402,11 +402,12 @@ void TestSetting::clickChangesOneLine_data()
     stored("a UTF-8 byte order mark", "\xEF\xBB\xBF" + StoredSetting("1"),
            "\xEF\xBB\xBF" + StoredSetting("0"));
     refused("quotes left open at the end", StoredSetting("1") + "\"aperte\n",
-            "la riga 3 lascia aperte le virgolette, che nasconderebbero il valore");
+            "ha virgolette aperte alla riga 3, che nasconderebbero il valore");
     // QSettings looks for the key in the last section by name before it.
     refused("a section that sorts between the key's and the key",
             StoredSetting("1") + "[" SUGGERIMENTO_SETTINGS_SECTION "\\Altro]\nk=v\n",
-            "la sezione [" SUGGERIMENTO_SETTINGS_SECTION "\\Altro] nasconderebbe il valore");
+            "ha una sezione [" SUGGERIMENTO_SETTINGS_SECTION
+            "\\Altro] che nasconderebbe il valore");
     refused("a line with a NUL byte", StoredSetting("1") + QByteArray("x=a\0b\n", 6),
             "non è un file di testo: la riga 3 contiene un byte nullo");
     QStringEncoder toUtf16(QStringEncoder::Utf16LE, QStringEncoder::Flag::WriteBom);
