@@ -42,8 +42,8 @@ void BM_Click(benchmark::State &state, const QString &file, bool bRepaint)
 }
 
 // A settings file of about size bytes as QSettings writes them: sections of
-// twenty keys, one value in ten with accents (which are decoded and encoded
-// again), the others plain ASCII.
+// twenty keys, one value in ten with accents, the others plain ASCII, and no
+// section of the check box's, which the first click adds at the end.
 QByteArray SettingsFile(qint64 size)
 {
     QByteArray bytes;

@@ -658,8 +658,22 @@ IniWrite WithIniValue(QByteArrayView data, const QString &sKey, const QString &s
     else if (end < 0 && data.contains('\r'))
         eol = "\r";
 
+    // A line of the key's own, should one be needed, and the section's
+    // header for it.
+    const QString sSection = !reading.sSection.isEmpty()
+        ? reading.sSection
+        : sKey.left(sKey.indexOf(QLatin1Char('/')) + 1);
+    QByteArray line;
+    AppendEscapedName(sKey.sliced(sSection.size()), line);
+    line += '=' + value;
+    const QByteArray header = SectionHeader(sSection.left(sSection.size() - 1));
+    // Room for all that may be added, so that a large file is not copied
+    // as it grows.
+    QByteArray text;
+    text.reserve(data.size() + header.size() + 2 * line.size() + 4 * eol.size());
+    text.append(data);
+
     // The key's last line, with its value, blanks around it aside, replaced.
-    QByteArray text = data.toByteArray();
     qsizetype shift = 0;
     if (reading.lines.keyStart >= 0) {
         qsizetype start = reading.lines.equals + 1;
@@ -676,12 +690,6 @@ IniWrite WithIniValue(QByteArrayView data, const QString &sKey, const QString &s
     // Else a line of its own, for a line that cannot be read after the
     // key's would hide it: last in its section, or in a section added at
     // the end.
-    const QString sSection = !reading.sSection.isEmpty()
-        ? reading.sSection
-        : sKey.left(sKey.indexOf(QLatin1Char('/')) + 1);
-    QByteArray line;
-    AppendEscapedName(sKey.sliced(sSection.size()), line);
-    line += '=' + value;
     if (reading.lines.end >= 0) {
         QByteArray added = text;
         const qsizetype at
@@ -695,14 +703,14 @@ IniWrite WithIniValue(QByteArrayView data, const QString &sKey, const QString &s
         text += eol;
     if (!text.isEmpty() && !text.endsWith(eol + eol))
         text += eol;
-    const qsizetype header = text.size();
-    text += SectionHeader(sSection.left(sSection.size() - 1)) + eol + line + eol;
+    const qsizetype headerStart = text.size();
+    text += header + eol + line + eol;
     if (accepted(text))
         return result;
 
     // What hides the value.
     const Reading after = Read(text, sKey);
-    if (after.lastLine < header)
+    if (after.lastLine < headerStart)
         result.sRefusal = QStringLiteral("ha virgolette aperte alla riga %1, che "
                                          "nasconderebbero il valore")
                               .arg(LineNumber(data, after.lastLine));
