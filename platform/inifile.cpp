@@ -11,6 +11,8 @@
 #include <QStringList>
 
 #include <map>
+#include <utility>
+#include <vector>
 
 namespace platform {
 
@@ -527,10 +529,10 @@ struct SectionLines
     // Where the section's last line that is not a comment ends, with its
     // line end: a new key is added there.
     qsizetype end = -1;
-    // The key's last line: where it starts, its "=", and where it ends.
+    // Where the key's last line starts.
     qsizetype keyStart = -1;
-    qsizetype equals = -1;
-    qsizetype keyEnd = -1;
+    // The text of the value of each line of the key, from after its "=".
+    std::vector<std::pair<qsizetype, qsizetype>> values;
 };
 
 // What one reading of a file gives for one key. A section may be named
@@ -588,8 +590,7 @@ Reading Read(QByteArrayView data, const QString &sKey)
                    && UnescapedName(line.first(equalsPos - lineStart).trimmed())
                        == QStringView(sKey).sliced(sCurrent.size())) {
             current->keyStart = bom + lineStart;
-            current->equals = bom + equalsPos;
-            current->keyEnd = bom + pos;
+            current->values.emplace_back(bom + equalsPos + 1, bom + pos);
         }
         if (current)
             current->end = bom + NextLineStart(text, pos);
@@ -610,9 +611,10 @@ IniValue ReadIniValue(QByteArrayView data, const QString &sKey)
 {
     const Reading reading = Read(data, sKey);
     IniValue result;
-    if (reading.lines.keyStart >= 0)
-        result.value = DecodedValue(
-            data.sliced(reading.lines.equals + 1, reading.lines.keyEnd - reading.lines.equals - 1));
+    if (!reading.lines.values.empty()) {
+        const auto [start, end] = reading.lines.values.back();
+        result.value = DecodedValue(data.sliced(start, end - start));
+    }
     // A line that could not be read may have hidden a later line of the
     // key; one before the key's last line cannot have.
     result.bReadInFull = reading.lines.keyStart >= 0
@@ -673,27 +675,27 @@ IniWrite WithIniValue(QByteArrayView data, const QString &sKey, const QString &s
     text.reserve(data.size() + header.size() + 2 * line.size() + 4 * eol.size());
     text.append(data);
 
-    // The key's last line, with its value, blanks around it aside, replaced.
+    // The value of each line of the key, blanks around it aside, replaced,
+    // so that none holds another: the last one counts.
     qsizetype shift = 0;
-    if (reading.lines.keyStart >= 0) {
-        qsizetype start = reading.lines.equals + 1;
-        qsizetype end = reading.lines.keyEnd;
+    for (auto it = reading.lines.values.crbegin(); it != reading.lines.values.crend(); ++it) {
+        auto [start, end] = *it;
         while (start < end && (data[start] == ' ' || data[start] == '\t'))
             ++start;
         while (end > start && (data[end - 1] == ' ' || data[end - 1] == '\t'))
             --end;
         text.replace(start, end - start, value);
-        shift = value.size() - (end - start);
-        if (accepted(text))
-            return result;
+        shift += value.size() - (end - start);
     }
+    if (!reading.lines.values.empty() && accepted(text))
+        return result;
     // Else a line of its own, for a line that cannot be read after the
     // key's would hide it: last in its section, or in a section added at
     // the end.
     if (reading.lines.end >= 0) {
         QByteArray added = text;
-        const qsizetype at
-            = reading.lines.end + (reading.lines.end > reading.lines.keyStart ? shift : 0);
+        // After every line of the key, so shifted as they were.
+        const qsizetype at = reading.lines.end + shift;
         const bool bEnded = at > 0 && (added[at - 1] == '\n' || added[at - 1] == '\r');
         added.insert(at, bEnded ? line + eol : eol + line);
         if (accepted(added))

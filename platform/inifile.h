@@ -28,10 +28,10 @@ struct IniValue
 IniValue ReadIniValue(QByteArrayView data, const QString &sKey);
 
 // The INI text data with the text sValue stored under sKey, as a user
-// editing it by hand would: the value of the key's last line replaced, or
-// where there is none, a line added after the last one of its section, or
-// the section added at the end of the file, whichever is the first that
-// reads back as sValue, read in full. Every other byte is kept: comments,
+// editing it by hand would: the value of each line of the key replaced;
+// where there is none, or a line that cannot be read follows, a line added
+// after the last one of its section, or else the section added at the end
+// of the file: the first of these that reads back as sValue, in full. Every other byte is kept: comments,
 // order, blank lines, lines that cannot be read, line ends. A text that
 // could not be written so, or that is no text (UTF-16, NUL bytes), is
 // refused.

@@ -390,6 +390,8 @@ void TestSetting::clickChangesOneLine_data()
     stored("no section yet: at the end", "[Altro]\nk=v\n", "[Altro]\nk=v\n\n" + StoredSetting("0"));
     stored("CR LF, the last line without its end", section + "\r\nx=1",
            section + "\r\nx=1\r\n" + key + "=0");
+    stored("the key given twice", section + "\n" + key + "=1\nx=1\n" + key + "=1\n",
+           section + "\n" + key + "=0\nx=1\n" + key + "=0\n");
     stored("a section without its bracket", "[Altro]\nchiave=valore\n" + BrokenStoredSetting("1"),
            "[Altro]\nchiave=valore\n" + BrokenStoredSetting("0"));
     stored("a line it cannot read before the value", "riga senza uguale\n" + StoredSetting("1"),
