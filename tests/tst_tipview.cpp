@@ -43,6 +43,7 @@ private slots:
 
     void pageKeysFromAnyControl_data();
     void pageKeysFromAnyControl();
+    void wheelScrollsLines_data();
     void wheelScrollsLines();
     void scrollBarStepsAndPagesGoByLines_data();
     void scrollBarStepsAndPagesGoByLines();
@@ -280,25 +281,35 @@ void TestTipView::pageKeysFromAnyControl()
     QCOMPARE(QDir(store.path()).entryList(QDir::NoDotAndDotDot | QDir::AllEntries), QStringList());
 }
 
+void TestTipView::wheelScrollsLines_data()
+{
+    // The angle deltas of the wheel events, in eighths of a degree (a notch
+    // is 120), and the lines the tip is then scrolled down by, in notches.
+    QTest::addColumn<QList<int>>("deltas");
+    QTest::addColumn<int>("notchesDown");
+    QTest::newRow("a notch down") << QList<int>{-120} << 1;
+    QTest::newRow("three notches at once") << QList<int>{-360} << 3;
+    QTest::newRow("a notch down, then up in small steps") << QList<int>{-120, 30, 30, 30, 30} << 0;
+    QTest::newRow("small steps short of a notch") << QList<int>{-50, -50} << 0;
+    // What is left of a notch counts towards the next.
+    QTest::newRow("remainders add up") << QList<int>{-50, -50, -50, -50, -50} << 2;
+    QTest::newRow("a notch and a half, twice") << QList<int>{-180, -180} << 3;
+}
+
 void TestTipView::wheelScrollsLines()
 {
+    QFETCH(QList<int>, deltas);
+    QFETCH(int, notchesDown);
     Panel panel(Words(3000));
-    const std::vector<TipView::Line> before = panel.view->visibleLines();
+    const std::vector<qsizetype> starts = ModelLineStarts(panel.view);
     const QPoint centre = panel.view->viewport()->rect().center();
-    QWheelEvent down(centre, panel.view->viewport()->mapToGlobal(centre), QPoint(), QPoint(0, -120),
-                     Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
-    QApplication::sendEvent(panel.view->viewport(), &down);
-    QCOMPARE(panel.view->visibleLines().front().start,
-             before[size_t(QApplication::wheelScrollLines())].start);
-    // A touchpad's small steps scroll once they make a notch.
-    for (int i = 0; i < 4; ++i) {
-        QCOMPARE(panel.view->visibleLines().front().start,
-                 before[size_t(QApplication::wheelScrollLines())].start);
-        QWheelEvent up(centre, panel.view->viewport()->mapToGlobal(centre), QPoint(), QPoint(0, 30),
-                       Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
-        QApplication::sendEvent(panel.view->viewport(), &up);
+    for (int delta : deltas) {
+        QWheelEvent wheel(centre, panel.view->viewport()->mapToGlobal(centre), QPoint(),
+                          QPoint(0, delta), Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
+        QApplication::sendEvent(panel.view->viewport(), &wheel);
     }
-    QCOMPARE(panel.view->visibleLines().front().start, 0);
+    QCOMPARE(panel.view->visibleLines().front().start,
+             starts[size_t(notchesDown * QApplication::wheelScrollLines())]);
 
     // Over the scroll bar, the wheel scrolls lines too.
     QScrollBar *bar = panel.view->verticalScrollBar();
@@ -307,7 +318,7 @@ void TestTipView::wheelScrollsLines()
                           Qt::NoModifier, Qt::NoScrollPhase, false);
     QApplication::sendEvent(bar, &onBarDown);
     QCOMPARE(panel.view->visibleLines().front().start,
-             before[size_t(QApplication::wheelScrollLines())].start);
+             starts[size_t((notchesDown + 1) * QApplication::wheelScrollLines())]);
 }
 
 void TestTipView::scrollBarStepsAndPagesGoByLines_data()
