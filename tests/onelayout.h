@@ -13,7 +13,8 @@
 class QPaintDevice;
 
 // One QTextLayout of a whole paragraph wrapped at width, as any wrapped text
-// in Qt lays it out: its direction is its first strong character's. device,
+// in Qt lays it out: its direction is its first strong character's, and a
+// right-to-left paragraph is aligned to the right, as a label aligns it. device,
 // where given, is the one the text is drawn on, whose resolution the font's
 // metrics follow.
 inline std::unique_ptr<QTextLayout> OneLayoutOf(const QString &sParagraph, const QFont &font,
@@ -23,6 +24,7 @@ inline std::unique_ptr<QTextLayout> OneLayoutOf(const QString &sParagraph, const
     QTextOption option;
     option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
     option.setTextDirection(sParagraph.isRightToLeft() ? Qt::RightToLeft : Qt::LeftToRight);
+    option.setAlignment(sParagraph.isRightToLeft() ? Qt::AlignRight : Qt::AlignLeft);
     layout->setTextOption(option);
     layout->beginLayout();
     for (QTextLine line = layout->createLine(); line.isValid(); line = layout->createLine())

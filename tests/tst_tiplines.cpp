@@ -374,6 +374,7 @@ void TestTipLines::directionsHoldAcrossLines_data()
             + QChar(0x202C) + sLatin;
     QTest::newRow("a closing without an opening changes nothing")
         << QStringLiteral("\u202C\u2069") + sLatin.repeated(2) + QChar(0x202E) + sLatin.repeated(2);
+    QTest::newRow("Arabic, aligned to the right") << sArabic.repeated(6);
     QTest::newRow("right-to-left paragraph, a later line starts with a Latin word")
         << sHebrew + QStringLiteral("Suggerimento ").repeated(8) + sHebrew.repeated(3);
     QString sDeep;

@@ -39,6 +39,8 @@ private slots:
     void wrapsAsOneLayoutAtTheViewportsWidth();
     void jumpShowsTheLinesScrollingShows();
     void overriddenLinesMapOffsets();
+    void linesStartAtTheirParagraphsEdge_data();
+    void linesStartAtTheirParagraphsEdge();
     void scrollBarOnlyWhenNeeded();
 
     void pageKeysFromAnyControl_data();
@@ -194,6 +196,98 @@ void TestTipView::overriddenLinesMapOffsets()
                 qPrintable(
                     QStringLiteral("%1: found %2, not %3").arg(k).arg(found).arg(expectedFound)));
         }
+    }
+}
+
+namespace {
+
+const QString kArabic
+    = QStringLiteral("\u0627\u0636\u063A\u0637 \u0627\u0644\u062A\u0627\u0644\u064A "
+                     "\u0644\u062A\u0631\u0649 \u0646\u0635\u064A\u062D\u0629 "
+                     "\u0623\u062E\u0631\u0649 \u0641\u064A \u0643\u0644 "
+                     "\u0645\u0631\u0629 ");
+
+// Where the ink of dark text lies across the rows [top, bottom) of an
+// image: its first and last columns, or an empty pair where there is none.
+std::pair<int, int> InkColumns(const QImage &image, int top, int bottom)
+{
+    int left = image.width();
+    int right = -1;
+    for (int y = qMax(0, top); y < qMin(bottom, image.height()); ++y)
+        for (int x = 0; x < image.width(); ++x)
+            if (qGray(image.pixel(x, y)) < 128) {
+                left = qMin(left, x);
+                right = qMax(right, x);
+            }
+    return {left, right};
+}
+
+} // namespace
+
+void TestTipView::linesStartAtTheirParagraphsEdge_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::newRow("Arabic") << kArabic.repeated(6);
+    QTest::newRow("Italian, then Arabic")
+        << Words(120) + QStringLiteral("\r\n") + kArabic.repeated(4);
+    QTest::newRow("Arabic, then Italian, then Hebrew") << kArabic.repeated(3)
+            + QStringLiteral("\r\n") + Words(100) + QStringLiteral("\r\n")
+            + QStringLiteral("\u05E9\u05DC\u05D5\u05DD \u05E2\u05D5\u05DC\u05DD ").repeated(6);
+    QTest::newRow("Arabic with a scroll bar") << kArabic.repeated(40);
+}
+
+void TestTipView::linesStartAtTheirParagraphsEdge()
+{
+    // Each line of a paragraph starts at the edge that its direction reads
+    // from, as a label's lines do: a right-to-left paragraph's at the right.
+    // Where a line's first character is drawn, what a click there finds,
+    // and where its selection shows follow.
+    QFETCH(QString, text);
+    Panel panel(text);
+    TipView *view = panel.view;
+    const int width = view->viewport()->width();
+    const std::vector<TipView::Line> lines = view->visibleLines();
+    QVERIFY(lines.size() >= 3);
+    const QImage drawn = view->viewport()->grab().toImage();
+    for (const TipView::Line &line : lines) {
+        const TipLines::Paragraph &p
+            = view->lines().paragraphs()[size_t(view->lines().paragraphOf(line.start))];
+        const QString sParagraph = text.mid(p.start, p.end - p.start);
+        const bool bRightToLeft = sParagraph.isRightToLeft();
+        const QRect first = view->characterRect(line.start);
+        QVERIFY(first.isValid());
+        const std::pair<int, int> ink = InkColumns(drawn, first.top(), first.bottom() + 1);
+        const QString sWhere = QStringLiteral("line at %1: ink %2..%3")
+                                   .arg(line.start)
+                                   .arg(ink.first)
+                                   .arg(ink.second);
+        // Only the font's side bearings lie between the ink and the edge.
+        if (bRightToLeft) {
+            QVERIFY2(ink.second >= width - 3, qPrintable(sWhere));
+            QVERIFY2(first.right() >= width - 3, qPrintable(sWhere));
+        } else {
+            QVERIFY2(ink.first <= 2, qPrintable(sWhere));
+            QVERIFY2(first.left() <= 2, qPrintable(sWhere));
+        }
+        // A click at the line's starting edge finds its start, one at the
+        // other edge its end, past its trailing blank.
+        const int y = first.center().y();
+        const qsizetype atStart = view->offsetAt(QPoint(bRightToLeft ? width - 1 : 0, y));
+        const qsizetype atEnd = view->offsetAt(QPoint(bRightToLeft ? 0 : width - 1, y));
+        QVERIFY2(atStart <= line.start + 1,
+                 qPrintable(sWhere + QStringLiteral(", found %1").arg(atStart)));
+        QVERIFY2(atEnd >= line.start + line.length - 1,
+                 qPrintable(sWhere + QStringLiteral(", found %1").arg(atEnd)));
+
+        // The line's first character selected: the highlight lies at the
+        // line's starting edge, over that character.
+        view->setSelection(line.start, line.start + 1);
+        const QImage selected = view->viewport()->grab().toImage();
+        const QPoint at(first.left(), y);
+        QVERIFY2(selected.pixel(at) != drawn.pixel(at), qPrintable(sWhere));
+        const QPoint farEdge(bRightToLeft ? 0 : width - 1, at.y());
+        QCOMPARE(selected.pixel(farEdge), drawn.pixel(farEdge));
+        view->setSelection(0, 0);
     }
 }
 

@@ -147,11 +147,14 @@ bool TakesNoWidth(const QString &sText, qsizetype i)
     }
 }
 
+// A paragraph's lines start at the edge its direction reads from, as a
+// label aligns them: a right-to-left paragraph's at the right edge.
 QTextOption LineOption(bool bRightToLeft)
 {
     QTextOption option;
     option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
     option.setTextDirection(bRightToLeft ? Qt::RightToLeft : Qt::LeftToRight);
+    option.setAlignment(bRightToLeft ? Qt::AlignRight : Qt::AlignLeft);
     return option;
 }
 
