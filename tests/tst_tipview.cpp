@@ -20,6 +20,7 @@
 #include <QElapsedTimer>
 #include <QMenu>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QScrollBar>
 #include <QSignalSpy>
 #include <QTextLayout>
@@ -42,6 +43,8 @@ private slots:
     void linesStartAtTheirParagraphsEdge_data();
     void linesStartAtTheirParagraphsEdge();
     void scrollBarOnlyWhenNeeded();
+    void scrollBarInTheStylesColours_data();
+    void scrollBarInTheStylesColours();
 
     void pageKeysFromAnyControl_data();
     void pageKeysFromAnyControl();
@@ -327,6 +330,53 @@ void TestTipView::scrollBarOnlyWhenNeeded()
     panel.view->setText(QStringLiteral("Di nuovo breve."));
     QTRY_VERIFY(!bar->isVisible());
     QCOMPARE(panel.view->viewport()->width(), 217);
+}
+
+void TestTipView::scrollBarInTheStylesColours_data()
+{
+    QTest::addColumn<bool>("dark");
+    QTest::newRow("light") << false;
+    QTest::newRow("dark") << true;
+}
+
+void TestTipView::scrollBarInTheStylesColours()
+{
+    // The tip's scroll bar lies on the white panel, and is drawn as any
+    // scroll bar of the window: the style's handle on the style's trough,
+    // not a white handle on near white. Under a dark theme too, set before
+    // the window opens or while it is open.
+    QFETCH(bool, dark);
+    const QPalette previous = QApplication::palette();
+    const auto restore = qScopeGuard([&] { QApplication::setPalette(previous); });
+    QPalette darkPalette(QColor(60, 60, 60), QColor(30, 30, 30));
+    darkPalette.setColor(QPalette::WindowText, Qt::white);
+    darkPalette.setColor(QPalette::ButtonText, Qt::white);
+
+    frmTip form;
+    auto *tip = Control<TipView>(form, "lblTipText");
+    tip->setText(Words(3000));
+    // The same scroll bar outside the panel, in the window's own colours.
+    auto *plain = new QScrollBar(Qt::Vertical, &form);
+    form.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&form));
+    QScrollBar *bar = tip->verticalScrollBar();
+    QTRY_VERIFY(bar->isVisible());
+    const auto compare = [&] {
+        plain->setGeometry(QRect(QPoint(0, 0), bar->size()));
+        plain->setRange(bar->minimum(), bar->maximum());
+        plain->setPageStep(bar->pageStep());
+        plain->setValue(bar->value());
+        plain->show();
+        plain->raise();
+        return bar->grab().toImage() == plain->grab().toImage();
+    };
+    QVERIFY2(compare(), "at the top");
+    if (dark) {
+        QApplication::setPalette(darkPalette);
+        QVERIFY2(compare(), "dark, at the top");
+    }
+    tip->scrollToOffset(tip->text().size());
+    QVERIFY2(compare(), "at the end");
 }
 
 void TestTipView::pageKeysFromAnyControl_data()

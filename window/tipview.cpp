@@ -40,6 +40,7 @@ TipView::TipView(QWidget *parent)
     connect(verticalScrollBar(), &QAbstractSlider::actionTriggered, this,
             [this](int iAction) { ScrollBarAction(iAction); });
     verticalScrollBar()->installEventFilter(this);
+    FollowStyleColours();
 
     // The window's shortcuts for the tip: they answer whichever control has
     // the focus, and leave it there.
@@ -268,7 +269,37 @@ bool TipView::eventFilter(QObject *watched, QEvent *event)
         wheelEvent(static_cast<QWheelEvent *>(event));
         return true;
     }
+    if (watched == verticalScrollBar() && event->type() == QEvent::PaletteChange)
+        FollowStyleColours();
     return QAbstractScrollArea::eventFilter(watched, event);
+}
+
+void TipView::FollowStyleColours()
+{
+    // The view takes the white of the panel it lies on, and without its own
+    // palette the bar would too: a white handle on a trough of near white.
+    // It keeps the colours that the style gives any scroll bar, every role
+    // its own, through every change of palette, style and theme.
+    QScrollBar *bar = verticalScrollBar();
+    QPalette own = QApplication::palette(bar);
+    own.setResolveMask(~QPalette::ResolveMask(0));
+    const QPalette &shown = bar->palette();
+    if (shown.resolveMask() != own.resolveMask() || shown != own)
+        bar->setPalette(own);
+}
+
+bool TipView::event(QEvent *event)
+{
+    switch (event->type()) {
+    case QEvent::ApplicationPaletteChange:
+    case QEvent::StyleChange:
+    case QEvent::ThemeChange:
+        FollowStyleColours();
+        break;
+    default:
+        break;
+    }
+    return QAbstractScrollArea::event(event);
 }
 
 void TipView::scrollLines(int iLines)

@@ -26,8 +26,8 @@ class QTextLayout;
 // It looks and acts as a label: white, no frame, words wrapped (anywhere
 // when a word is longer than the line), never the keyboard focus. A tip that
 // does not fit scrolls, by mouse or with Page Up and Page Down from anywhere
-// in the window. It can be selected with the mouse, and copied with Ctrl+C
-// from anywhere in the window: the selection, or the whole tip when nothing
+// in the window, with a scroll bar in the style's own colours. It can be selected with the mouse,
+// and copied with Ctrl+C from anywhere in the window: the selection, or the whole tip when nothing
 // is selected. Screen readers meet it as static text named by the tip.
 class TipView : public QAbstractScrollArea
 {
@@ -80,6 +80,7 @@ protected:
     void paintEvent(QPaintEvent *event) override;
     void resizeEvent(QResizeEvent *event) override;
     void showEvent(QShowEvent *event) override;
+    bool event(QEvent *event) override;
     void changeEvent(QEvent *event) override;
     void scrollContentsBy(int dx, int dy) override;
     void wheelEvent(QWheelEvent *event) override;
@@ -108,6 +109,8 @@ private:
     void Invalidate();
     void SelectionChanged();
     void ExtendSelectionTo(const QPoint &point);
+    // Gives the scroll bar the style's colours rather than the panel's.
+    void FollowStyleColours();
 
     TipLines m_lines;
     qsizetype m_top = 0; // where the top line starts
