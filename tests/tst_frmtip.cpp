@@ -24,6 +24,8 @@
 #include <QScrollBar>
 #include <QSet>
 #include <QSignalSpy>
+#include <QStyle>
+#include <QStyleFactory>
 #include <QTimer>
 
 #include <algorithm>
@@ -71,6 +73,8 @@ private slots:
     void windowFrame();
     void bulbPicture();
     void whiteUnderDarkTheme();
+    void settingsChangedWhileOpen_data();
+    void settingsChangedWhileOpen();
     void opensWithFocusOnOk();
     void tabVisitsButtonsAndBoxOnly();
     void keys_data();
@@ -279,6 +283,102 @@ void TestFrmTip::whiteUnderDarkTheme()
         QCOMPARE(tip->palette().color(QPalette::Text), QColor(Qt::black));
     }
     QApplication::setPalette(previous);
+}
+
+void TestFrmTip::settingsChangedWhileOpen_data()
+{
+    // What a desktop changes under a running program, as a theme tool
+    // does: the palette (a dark one, or the same again), the style (another,
+    // or the same made anew), a style sheet of the user's, the font (larger,
+    // or the same again).
+    QTest::addColumn<QString>("change");
+    QTest::newRow("a dark palette") << "dark";
+    QTest::newRow("the same palette again") << "palette";
+    QTest::newRow("another style") << "style";
+    QTest::newRow("the same style made anew") << "sameStyle";
+    QTest::newRow("a style sheet") << "styleSheet";
+    QTest::newRow("a theme tool's update") << "themeTool";
+    QTest::newRow("a larger font") << "font";
+    QTest::newRow("the same font again") << "sameFont";
+}
+
+void TestFrmTip::settingsChangedWhileOpen()
+{
+    // The window after the change is the one a start at the new settings
+    // opens: the white panel with the tip's white box inside it, its
+    // controls where they would be.
+    QFETCH(QString, change);
+    const QPalette previousPalette = QApplication::palette();
+    const QFont previousFont = QApplication::font();
+    const QString previousStyle = QApplication::style()->name();
+    const auto restore = qScopeGuard([&] {
+        qApp->setStyleSheet(QString());
+        QApplication::setStyle(previousStyle);
+        QApplication::setPalette(previousPalette);
+        QApplication::setFont(previousFont);
+    });
+    const QString sTip = QStringLiteral("Un suggerimento, che resta lo stesso.");
+    const auto open = [&](frmTip &form) {
+        Control<TipView>(form, "lblTipText")->setText(sTip);
+        form.show();
+        return QTest::qWaitForWindowExposed(&form);
+    };
+
+    frmTip form;
+    QVERIFY(open(form));
+    QPalette dark(QColor(40, 40, 40), QColor(30, 30, 30));
+    dark.setColor(QPalette::WindowText, Qt::white);
+    dark.setColor(QPalette::Text, Qt::white);
+    dark.setColor(QPalette::Base, QColor(20, 20, 20));
+    if (change == QLatin1String("dark")) {
+        QApplication::setPalette(dark);
+    } else if (change == QLatin1String("palette")) {
+        QApplication::setPalette(QPalette(previousPalette));
+    } else if (change == QLatin1String("style")) {
+        QApplication::setStyle(QStringLiteral("Windows"));
+    } else if (change == QLatin1String("sameStyle")) {
+        QApplication::setStyle(previousStyle);
+    } else if (change == QLatin1String("styleSheet")) {
+        qApp->setStyleSheet(QStringLiteral("QToolTip { border: 1px solid gray; }"));
+    } else if (change == QLatin1String("themeTool")) {
+        // What a theme tool of the desktop does when its settings change:
+        // the style made anew, the scheme's palette for the application and
+        // for every widget, each set on its own, and a theme change.
+        QApplication::setStyle(QStyleFactory::create(previousStyle));
+        QApplication::setPalette(dark);
+        for (QWidget *widget : QApplication::allWidgets()) {
+            QPalette own = dark;
+            own.setResolveMask(~QPalette::ResolveMask(0));
+            widget->setPalette(own);
+        }
+        for (QWidget *widget : QApplication::allWidgets()) {
+            QEvent themeChange(QEvent::ThemeChange);
+            QApplication::sendEvent(widget, &themeChange);
+        }
+    } else if (change == QLatin1String("font")) {
+        QFont larger = previousFont;
+        larger.setPointSize(previousFont.pointSize() + 3);
+        QApplication::setFont(larger);
+    } else {
+        QApplication::setFont(QFont(previousFont));
+    }
+    QApplication::processEvents();
+
+    frmTip fresh;
+    QVERIFY(open(fresh));
+    QCOMPARE(form.size(), fresh.size());
+    for (const design::ControlRow &row : design::kControls) {
+        const auto *const control = Control<QWidget>(form, row.name);
+        QCOMPARE(control->geometry(), Control<QWidget>(fresh, row.name)->geometry());
+    }
+    auto *const panel = Control<QWidget>(form, "Picture1");
+    const QImage shown = panel->grab().toImage();
+    QCOMPARE(shown, Control<QWidget>(fresh, "Picture1")->grab().toImage());
+    // Whatever the theme, the panel and the tip's box are white.
+    const qreal ratio = shown.devicePixelRatio();
+    for (const QPoint &at :
+         {QPoint(panel->width() - 4, 4), QPoint(panel->width() / 2, panel->height() - 20)})
+        QCOMPARE(shown.pixelColor(int(at.x() * ratio), int(at.y() * ratio)), QColor(Qt::white));
 }
 
 void TestFrmTip::opensWithFocusOnOk()

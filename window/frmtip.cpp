@@ -23,6 +23,7 @@
 #include <QPixmap>
 #include <QPushButton>
 #include <QScreen>
+#include <QScrollBar>
 #include <QWindow>
 
 #include <optional>
@@ -106,13 +107,7 @@ frmTip::frmTip(QWidget *parent)
 
     cmdOK->setDefault(true);
 
-    // The panel and its labels are white with dark text under any theme.
-    QPalette white = Picture1->palette();
-    for (auto role : {QPalette::Window, QPalette::Base, QPalette::Button})
-        white.setColor(role, Qt::white);
-    for (auto role : {QPalette::WindowText, QPalette::Text, QPalette::ButtonText})
-        white.setColor(role, Qt::black);
-    Picture1->setPalette(white);
+    KeepPanelWhite(Picture1);
     Picture1->setAutoFillBackground(true);
     Picture1->setAlignment(Qt::AlignLeft | Qt::AlignTop);
 
@@ -124,6 +119,9 @@ frmTip::frmTip(QWidget *parent)
     // it draws its focus as these do.
     for (QWidget *control : controls)
         control->installEventFilter(this);
+    // And every widget the panel holds, whose palette a theme may set.
+    for (QWidget *inPanel : Picture1->findChildren<QWidget *>())
+        inPanel->installEventFilter(this);
 
     connect(cmdOK, &QPushButton::clicked, this, platform::Guarded([this] { cmdOK_Click(); }));
     connect(cmdNextTip, &QPushButton::clicked, this,
@@ -283,14 +281,52 @@ bool frmTip::event(QEvent *event)
 #endif
         LayOutForFontAndScreen();
         break;
+    // A control's size hint changed: under a new style, which Qt gives every
+    // control before or after the window in no order, the controls ask for
+    // their new sizes once all of them have it.
+    case QEvent::LayoutRequest:
+        LayOutForFontAndScreen();
+        break;
     default:
         break;
     }
     return handled;
 }
 
+void frmTip::KeepPanelWhite(QWidget *widget)
+{
+    // The panel and what it holds are white with black text under any theme.
+    // A theme tool may give every widget the theme's palette while the
+    // window is open: the panel then takes its white again, and a widget in
+    // it its parent's colours, as at the start. The tip view's scroll bar
+    // keeps the style's colours (TipView).
+    if (widget == Picture1) {
+        QPalette white;
+        for (auto role : {QPalette::Window, QPalette::Base, QPalette::Button})
+            white.setColor(role, Qt::white);
+        for (auto role : {QPalette::WindowText, QPalette::Text, QPalette::ButtonText})
+            white.setColor(role, Qt::black);
+        if (Picture1->palette().resolveMask() != white.resolveMask()
+            || Picture1->palette() != white.resolve(Picture1->palette()))
+            Picture1->setPalette(white);
+    } else if (widget->testAttribute(Qt::WA_SetPalette) && !qobject_cast<QScrollBar *>(widget)) {
+        widget->setPalette(QPalette());
+    }
+}
+
 bool frmTip::eventFilter(QObject *watched, QEvent *event)
 {
+    switch (event->type()) {
+    case QEvent::PaletteChange:
+    case QEvent::StyleChange:
+    case QEvent::ThemeChange:
+        if (watched->isWidgetType()
+            && (watched == Picture1 || Picture1->isAncestorOf(static_cast<QWidget *>(watched))))
+            KeepPanelWhite(static_cast<QWidget *>(watched));
+        break;
+    default:
+        break;
+    }
     // An access key is the keyboard's, as Tab is, but Qt draws the focus
     // only after Tab: Alt+M would move it to the box unseen, and Space then
     // click the box rather than OK. From an access key on, the focus is

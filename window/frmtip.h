@@ -83,6 +83,8 @@ private:
     void FrameKnown(const QMargins &margins);
     // Draws the bulb at its size for the screen's device pixels.
     void ShowBulb();
+    // Gives the panel its white, or a widget in it the panel's colours.
+    void KeepPanelWhite(QWidget *widget);
 
     // Every control of the table, at its row's place.
     std::array<QWidget *, design::ControlCount> controls{};
