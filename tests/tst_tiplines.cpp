@@ -403,7 +403,7 @@ void TestTipLines::directionsHoldAcrossLines()
     };
     for (size_t i = 0; i < starts.size(); ++i) {
         const TipLines::LineLayout drawn = lines.layoutOf(lines.lineAt(starts[i]));
-        if (image(drawn.layout->lineAt(0)) != image(one->lineAt(int(i))))
+        if (image(drawn.textLine()) != image(one->lineAt(int(i))))
             QFAIL(qPrintable(QStringLiteral("line %1 is drawn otherwise").arg(i)));
     }
 }
@@ -439,7 +439,7 @@ void TestTipLines::directionsFarIntoAParagraph()
     const TipLines lines = LinesOf(text);
     const TipLines::LineLayout last
         = lines.layoutOf(lines.lineAt(lines.lineStartAtOrBefore(text.size() - 1)));
-    QCOMPARE(last.layout->text().left(last.prefix), prefix);
+    QCOMPARE(last.layout->text().left(last.opened), prefix);
 }
 
 QTEST_MAIN(TestTipLines)

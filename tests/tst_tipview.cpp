@@ -258,6 +258,9 @@ void TestTipView::linesStartAtTheirParagraphsEdge()
         const QString sParagraph = text.mid(p.start, p.end - p.start);
         const bool bRightToLeft = sParagraph.isRightToLeft();
         const QRect first = view->characterRect(line.start);
+        // Of the last line, only what the view holds shows.
+        if (first.bottom() >= view->viewport()->height())
+            continue;
         QVERIFY(first.isValid());
         const std::pair<int, int> ink = InkColumns(drawn, first.top(), first.bottom() + 1);
         const QString sWhere = QStringLiteral("line at %1: ink %2..%3")

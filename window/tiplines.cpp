@@ -5,6 +5,7 @@
 #include "tips/linescan.h"
 
 #include <QFontMetricsF>
+#include <QRawFont>
 #include <QTextLayout>
 
 #include <algorithm>
@@ -37,6 +38,12 @@ constexpr qsizetype kChunk = 4000;
 // A tip's paragraphs are looked for in pieces of at least this many
 // characters, each on a thread of its own.
 constexpr qsizetype kScanPiece = qsizetype(1) << 20;
+// Qt cuts a layout's runs of one direction and script into items of at most
+// this many characters.
+constexpr qsizetype kItemReach = 4096;
+// Whether the text holds a character that the font lacks is known for
+// stretches of this many characters.
+constexpr qsizetype kFontBlock = 4096;
 // Trailing blanks take no room on a line, so at most this many of them are
 // drawn (selected, they show as highlight up to the edge).
 constexpr qsizetype kDrawnBlanks = 512;
@@ -217,6 +224,8 @@ void TipLines::setText(const QString &sText)
     m_direction.assign(m_paragraphs.size(), -1);
     m_hasControls = std::any_of(controls.begin(), controls.end(), [](char b) { return b != 0; });
     m_checkpoints.clear();
+    m_otherFonts.assign(size_t(size / kFontBlock + 1), -1);
+    m_context.reset();
 }
 
 qsizetype TipLines::paragraphOf(qsizetype iOffset) const
@@ -245,6 +254,9 @@ void TipLines::setFont(const QFont &font, QPaintDevice *device)
 {
     m_font = font;
     m_device = device;
+    m_rawFont = QRawFont::fromFont(m_font);
+    m_otherFonts.assign(size_t(m_text.size() / kFontBlock + 1), -1);
+    m_context.reset();
     const QFontMetricsF metrics(m_font, m_device);
     m_averageCharWidth = qMax(1.0, metrics.averageCharWidth());
     m_spaceWidth = metrics.horizontalAdvance(QLatin1Char(' '));
@@ -643,6 +655,101 @@ QString TipLines::DirectionalPrefix(qsizetype iOffset, qsizetype iLength) const
     return sPrefix;
 }
 
+bool TipLines::HoldsOtherFonts(qsizetype iFrom, qsizetype iTo) const
+{
+    for (qsizetype block = iFrom / kFontBlock; block * kFontBlock < iTo; ++block) {
+        signed char &known = m_otherFonts[size_t(block)];
+        if (known < 0) {
+            known = 0;
+            const qsizetype end = qMin(m_text.size(), (block + 1) * kFontBlock);
+            for (qsizetype i = block * kFontBlock; i < end && known == 0; ++i) {
+                char32_t c = m_text.at(i).unicode();
+                if (c >= 0x20 && c < 0x7F)
+                    continue;
+                if (QChar::isHighSurrogate(c) && i + 1 < end
+                    && QChar::isLowSurrogate(m_text.at(i + 1).unicode())) {
+                    c = QChar::surrogateToUcs4(m_text.at(i), m_text.at(i + 1));
+                    ++i;
+                }
+                if (!IsParagraphEnd(char16_t(c)) && !m_rawFont.supportsCharacter(c))
+                    known = 1;
+            }
+        }
+        if (known)
+            return true;
+    }
+    return false;
+}
+
+TipLines::LineLayout TipLines::ContextLayoutOf(const Line &line) const
+{
+    // Qt gives each item of a layout (a run of one direction and script, at
+    // most kItemReach characters) the height of the highest font that any
+    // of its characters takes: a character that the font lacks, drawn with
+    // another, makes every line that its item reaches that high, and a line
+    // laid out alone misses what its items hold before and after it. Where
+    // the text around the line holds such a character, the line is one of a
+    // layout of the paragraph from its start to far enough past the line to
+    // hold its items whole, its end rounded up so that the lines near it
+    // share the layout. Farther into a paragraph, where its items start is
+    // known only to a layout from its start, the line is laid out alone.
+    const qsizetype paragraph = paragraphOf(line.start);
+    const Paragraph &p = m_paragraphs[size_t(paragraph)];
+    const qsizetype from = p.start;
+    if (line.start - from > kItemReach)
+        return {};
+    const qsizetype reach = line.start + line.length - from + kItemReach;
+    const qsizetype to = qMin(
+        p.end, offCharacter(m_text, from + (reach + kItemReach - 1) / kItemReach * kItemReach));
+    if (!HoldsOtherFonts(from, line.start) && !HoldsOtherFonts(line.start + line.length, to))
+        return {};
+    if (!m_context || m_contextFrom != from || m_contextTo != to) {
+        const QString sPrefix = DirectionalPrefix(from, to - from);
+        auto layout = std::make_shared<QTextLayout>(sPrefix + m_text.mid(from, to - from), m_font,
+                                                    m_device);
+        layout->setTextOption(LineOption(RightToLeft(paragraph)));
+        layout->setFormats(PrefixFormats(int(sPrefix.size())));
+        layout->setCacheEnabled(true);
+        layout->beginLayout();
+        qreal y = 0;
+        for (QTextLine textLine = layout->createLine(); textLine.isValid();
+             textLine = layout->createLine()) {
+            textLine.setLineWidth(m_width);
+            textLine.setPosition(QPointF(0, y));
+            y += textLine.height();
+        }
+        layout->endLayout();
+        m_context = std::move(layout);
+        m_contextFrom = from;
+        m_contextTo = to;
+        m_contextOpened = int(sPrefix.size());
+    }
+    // The line, where lines laid out from the window's start meet it.
+    const int start = m_contextOpened + int(line.start - from);
+    for (int k = 0; k < m_context->lineCount(); ++k) {
+        const QTextLine textLine = m_context->lineAt(k);
+        if (textLine.textStart() == start)
+            return {m_context, k, start, m_contextOpened};
+        if (textLine.textStart() > start)
+            break;
+    }
+    return {};
+}
+
+QList<QTextLayout::FormatRange> TipLines::PrefixFormats(int iPrefix) const
+{
+    // The characters that open the paragraph's embeddings again take no
+    // room; taken from another font, they would still give the line its
+    // height. In a font too small for that, they do not.
+    if (iPrefix == 0)
+        return {};
+    QTextCharFormat tiny;
+    QFont font = m_font;
+    font.setPixelSize(1);
+    tiny.setFont(font);
+    return {{0, iPrefix, tiny}};
+}
+
 TipLines::LineLayout TipLines::layoutOf(const Line &line) const
 {
     qsizetype visible = line.start + line.length;
@@ -658,15 +765,18 @@ TipLines::LineLayout TipLines::layoutOf(const Line &line) const
     // take room from a line of the other direction.
     const qsizetype after
         = drawn == line.length ? qMin(kMargin, paragraphEnd - line.start - line.length) : 0;
-    LineLayout result;
-    result.prefix = int(sPrefix.size());
+    LineLayout result = ContextLayoutOf(line);
+    if (result.layout)
+        return result;
+    result.prefix = result.opened = int(sPrefix.size());
     const auto layOut = [&](qsizetype iAfter) {
-        result.layout = std::make_unique<QTextLayout>(
+        result.layout = std::make_shared<QTextLayout>(
             sPrefix + m_text.mid(line.start, drawn + iAfter), m_font, m_device);
         QTextOption option = LineOption(RightToLeft(paragraph));
         if (iAfter == 0)
             option.setWrapMode(QTextOption::NoWrap);
         result.layout->setTextOption(option);
+        result.layout->setFormats(PrefixFormats(result.prefix));
         result.layout->beginLayout();
         QTextLine textLine = result.layout->createLine();
         textLine.setLineWidth(m_width);

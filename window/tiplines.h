@@ -2,13 +2,15 @@
 #pragma once
 
 #include <QFont>
+#include <QList>
+#include <QRawFont>
 #include <QString>
+#include <QTextLayout>
 
 #include <memory>
 #include <vector>
 
 class QPaintDevice;
-class QTextLayout;
 
 // How a tip of any length wraps into lines at one width, without laying out
 // more of it than is asked for. Each line is laid out greedily from where
@@ -56,7 +58,11 @@ public:
     // What the lines are laid out with: a font for a paint device, and the
     // width of a line. Nothing is laid out before setFont.
     void setFont(const QFont &font, QPaintDevice *device);
-    void setWidth(qreal width) { m_width = width; }
+    void setWidth(qreal width)
+    {
+        m_width = width;
+        m_context.reset();
+    }
     qreal width() const { return m_width; }
     // The height of a line of this font.
     qreal lineHeight() const { return m_lineHeight; }
@@ -75,17 +81,23 @@ public:
     // Whether the whole text takes at most iLines lines.
     bool fitsIn(int iLines) const;
 
-    // A line laid out to be drawn at (0, 0), and to find offsets in: its
-    // text is the line's, from its start (trailing blanks past a few
-    // hundred are left out, as they take no room), after prefix characters
-    // that open again the embeddings, overrides and isolates that the
-    // paragraph left open before the line. They take no room, and with the
-    // paragraph's direction they draw the line as one layout of the whole
-    // paragraph would.
+    // A line laid out to be drawn, and to find offsets in, as one layout of
+    // the whole paragraph draws it. Its text is the line's, from its start
+    // (trailing blanks past a few hundred are left out, as they take no
+    // room), after characters that open again the embeddings, overrides and
+    // isolates that the paragraph left open before the line: they take no
+    // room, and with the paragraph's direction they draw the line as the
+    // paragraph's layout would. Where the text around the line holds
+    // characters that the font lacks, whose fonts can make the line higher
+    // in the paragraph's layout, it is one line of a layout of the text
+    // around it, which lines near it may share.
     struct LineLayout
     {
-        std::unique_ptr<QTextLayout> layout;
-        int prefix = 0;
+        std::shared_ptr<QTextLayout> layout;
+        int line = 0; // which of the layout's lines it is
+        int prefix = 0; // the layout's characters before the line's text
+        int opened = 0; // of which, at the layout's start, those that open again
+        QTextLine textLine() const { return layout->lineAt(line); }
     };
     LineLayout layoutOf(const Line &line) const;
 
@@ -113,6 +125,14 @@ private:
     // The state after the control at iAt of a paragraph that ends at iEnd.
     void Step(DirectionalState &state, qsizetype iAt, qsizetype iEnd) const;
     bool FirstStrongIsRightToLeft(qsizetype iFrom, qsizetype iEnd) const;
+    // Whether the text from iFrom to iTo may hold a character that the font
+    // lacks (known for whole stretches).
+    bool HoldsOtherFonts(qsizetype iFrom, qsizetype iTo) const;
+    // The line as one of a layout of the text around it, where that holds
+    // such characters and its lines meet the line; no layout otherwise.
+    LineLayout ContextLayoutOf(const Line &line) const;
+    // The formats of the characters that open embeddings again.
+    QList<QTextLayout::FormatRange> PrefixFormats(int iPrefix) const;
 
     QString m_text;
     std::vector<Paragraph> m_paragraphs;
@@ -147,6 +167,16 @@ private:
     mutable std::vector<Checkpoint> m_checkpoints;
     void MakeCheckpoints() const;
     QFont m_font;
+    QRawFont m_rawFont;
+    // Per stretch of kFontBlock characters: -1 unknown, 0 every character in
+    // the font, 1 some not.
+    mutable std::vector<signed char> m_otherFonts;
+    // The last layout of the text around a line, from m_contextFrom to
+    // m_contextTo, after m_contextOpened characters that open again.
+    mutable std::shared_ptr<QTextLayout> m_context;
+    mutable qsizetype m_contextFrom = 0;
+    mutable qsizetype m_contextTo = 0;
+    mutable int m_contextOpened = 0;
     QPaintDevice *m_device = nullptr;
     qreal m_width = 0;
     qreal m_averageCharWidth = 1;

@@ -141,9 +141,8 @@ const std::vector<TipView::ShownLine> &TipView::Shown()
     for (qsizetype start = m_top; start >= 0 && (y < height || m_shown.empty());) {
         const Line line = m_lines.lineAt(start);
         start = m_lines.nextLineStart(line);
-        TipLines::LineLayout laidOut = m_lines.layoutOf(line);
-        ShownLine shown{line, lineHeight, std::move(laidOut.layout), laidOut.prefix};
-        shown.height = qMax(lineHeight, shown.layout->lineAt(0).height());
+        ShownLine shown{line, lineHeight, m_lines.layoutOf(line)};
+        shown.height = qMax(lineHeight, shown.laidOut.textLine().height());
         y += shown.height;
         m_shown.push_back(std::move(shown));
     }
@@ -368,10 +367,15 @@ void TipView::paintEvent(QPaintEvent *)
         QList<QTextLayout::FormatRange> selections;
         const qsizetype start = shown.line.start;
         const qsizetype end = start + shown.line.length;
+        const int prefix = shown.laidOut.prefix;
         if (from < end && to > start)
-            selections.append({int(qMax(from, start) - start) + shown.prefix,
+            selections.append({int(qMax(from, start) - start) + prefix,
                                int(qMin(to, end) - qMax(from, start)), selected});
-        shown.layout->draw(&painter, QPointF(0, y), selections);
+        // Only the line, of a layout that may hold the lines around it.
+        const QTextLine textLine = shown.laidOut.textLine();
+        const QPointF at(0, y - textLine.y());
+        const QRectF only(0, y + 0.25, viewport()->width(), textLine.height() - 0.5);
+        shown.laidOut.layout->draw(&painter, at, selections, only);
         y += shown.height;
     }
 }
@@ -386,7 +390,8 @@ qsizetype TipView::offsetAt(const QPoint &point)
     qreal y = 0;
     for (const ShownLine &line : shown) {
         if (point.y() < y + line.height) {
-            const int x = qMax(0, line.layout->lineAt(0).xToCursor(point.x()) - line.prefix);
+            const int x
+                = qMax(0, line.laidOut.textLine().xToCursor(point.x()) - line.laidOut.prefix);
             return qMin(line.line.start + x, line.line.start + line.line.length);
         }
         y += line.height;
@@ -399,10 +404,12 @@ QRect TipView::characterRect(qsizetype iOffset)
     qreal y = 0;
     for (const ShownLine &line : Shown()) {
         const qsizetype at = iOffset - line.line.start;
-        if (at >= 0 && at < line.line.length && at < line.layout->text().size() - line.prefix) {
-            const QTextLine textLine = line.layout->lineAt(0);
-            const qreal x1 = textLine.cursorToX(int(at) + line.prefix);
-            const qreal x2 = textLine.cursorToX(int(at + 1) + line.prefix);
+        const QTextLine textLine = line.laidOut.textLine();
+        const int prefix = line.laidOut.prefix;
+        if (at >= 0 && at < line.line.length
+            && at < textLine.textStart() + textLine.textLength() - prefix) {
+            const qreal x1 = textLine.cursorToX(int(at) + prefix);
+            const qreal x2 = textLine.cursorToX(int(at + 1) + prefix);
             return QRectF(qMin(x1, x2), y, qMax(1.0, qAbs(x2 - x1)), line.height).toAlignedRect();
         }
         y += line.height;

@@ -96,8 +96,7 @@ private:
     {
         Line line;
         qreal height;
-        std::unique_ptr<QTextLayout> layout;
-        int prefix; // the layout's characters before the line's (TipLines::layoutOf)
+        TipLines::LineLayout laidOut;
     };
     // The whole lines that the viewport holds, at least one.
     int LinesPerPage() const;
