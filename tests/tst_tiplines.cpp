@@ -342,9 +342,10 @@ void TestTipLines::runsWithoutWidthAreCut()
 }
 
 // Directional embeddings, overrides and isolates hold on every line of a
-// wrapped paragraph, and each line has the paragraph's direction: the
-// characters of each drawn line stand where one layout of the paragraph
-// puts them.
+// wrapped paragraph, and each line has the paragraph's direction and its
+// alignment: the characters of each drawn line stand where one layout of the
+// paragraph puts them, on the baseline it gives them, whichever fonts draw
+// them (the suite runs this with the DejaVu fonts alone too).
 void TestTipLines::directionsHoldAcrossLines_data()
 {
     QTest::addColumn<QString>("text");
@@ -377,6 +378,10 @@ void TestTipLines::directionsHoldAcrossLines_data()
     QTest::newRow("Arabic, aligned to the right") << sArabic.repeated(6);
     QTest::newRow("right-to-left paragraph, a later line starts with a Latin word")
         << sHebrew + QStringLiteral("Suggerimento ").repeated(8) + sHebrew.repeated(3);
+    // A character that the font may lack, whose font is higher, makes Qt's
+    // item that holds it higher on every line the item reaches.
+    QTest::newRow("a symbol from another font, lines before it")
+        << sLatin.repeated(3) + QStringLiteral("\u2602 ") + sLatin;
     QString sDeep;
     for (int i = 0; i < 70; ++i)
         sDeep += QStringLiteral("a\u202Bb\u202A");
