@@ -371,10 +371,13 @@ void TipView::paintEvent(QPaintEvent *)
         if (from < end && to > start)
             selections.append({int(qMax(from, start) - start) + prefix,
                                int(qMin(to, end) - qMax(from, start)), selected});
-        // Only the line, of a layout that may hold the lines around it.
+        // Only the line, of a layout that may hold the lines around it:
+        // those that touch it are left out, within less than a pixel.
         const QTextLine textLine = shown.laidOut.textLine();
         const QPointF at(0, y - textLine.y());
-        const QRectF only(0, y + 0.25, viewport()->width(), textLine.height() - 0.5);
+        const QRectF only = shown.laidOut.layout->lineCount() == 1
+            ? QRectF()
+            : QRectF(0, y + 0.25, viewport()->width(), textLine.height() - 0.5);
         shown.laidOut.layout->draw(&painter, at, selections, only);
         y += shown.height;
     }
