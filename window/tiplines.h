@@ -26,6 +26,11 @@ class QPaintDevice;
 // paragraph's end. No piece holds more than 30 such characters in a row,
 // which for combining marks is how the stream-safe text format cuts them.
 // The cuts are for display only; the text stays as it was read.
+//
+// Drawn, a line that lies within a few thousand characters of its
+// paragraph's start, where the text around it holds a character that the
+// font lacks, is laid out with the text around it (layoutOf): a bounded
+// cost, paid only with such fonts, and shared by the lines near it.
 class TipLines
 {
 public:
