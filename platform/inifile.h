@@ -31,10 +31,10 @@ IniValue ReadIniValue(QByteArrayView data, const QString &sKey);
 // editing it by hand would: the value of each line of the key replaced;
 // where there is none, or a line that cannot be read follows, a line added
 // after the last one of its section, or else the section added at the end
-// of the file: the first of these that reads back as sValue, in full. Every other byte is kept: comments,
-// order, blank lines, lines that cannot be read, line ends. A text that
-// could not be written so, or that is no text (UTF-16, NUL bytes), is
-// refused.
+// of the file: the first of these that reads back as sValue, in full.
+// Every other byte is kept: comments, order, blank lines, lines that
+// cannot be read, line ends. A text that could not be written so, or that
+// is no text (UTF-16, NUL bytes), is refused.
 struct IniWrite
 {
     // The new text; empty when refused.
