@@ -8,6 +8,7 @@
 #include "frmtip.h"
 #include "platform/display.h"
 #include "platform/report.h"
+#include "scalevariables.h"
 #include "screenreaderbus.h"
 #include "tipaccessible.h"
 
@@ -20,6 +21,8 @@ int RunSuggerimento(int argc, char *argv[])
 {
     if (const std::optional<int> status = AnswerCommandLine(argc, argv))
         return *status;
+    // Qt reads them as the application object is made.
+    design::SetAsideUnfitScales();
     static char programName[] = SUGGERIMENTO_PROGRAM;
     char *qtArgv[] = {argc > 0 && argv[0] ? argv[0] : programName, nullptr};
     int qtArgc = 1;

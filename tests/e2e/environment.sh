@@ -1,0 +1,52 @@
+#!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
+# The built program under Xvfb with scale factors in its environment that
+# could give no window on the screen: each is set aside with one Italian
+# line and the window opens at its design size, as without it; a factor
+# that fits is Qt's, and says nothing.
+# Usage: environment.sh PATH-TO-suggerimento
+source "$(dirname "$0")/lib.sh"
+EXE=$(realpath "$1")
+start_display
+app="$E2E_WORK/app"
+install_program "$EXE" "$app"
+printf 'Un suggerimento.\r\n' >"$app/$SUGGERIMENTO_TIPS_FILE"
+
+passed=0
+# shown VARIABLE=VALUE WIDTH HEIGHT LINE: the window opens WIDTH x HEIGHT,
+# and LINE is what it said on stderr ("" for nothing); Esc ends it.
+shown() {
+    local assignment=$1 width=$2 height=$3 line=$4
+    echo "-- $assignment: a window of ${width} x ${height}"
+    start_program env "$assignment" "$app/$SUGGERIMENTO_PROGRAM"
+    find_window "Suggerimento del giorno"
+    local geometry
+    geometry=$(xdotool getwindowgeometry --shell "$WINDOW")
+    grep -qx "WIDTH=$width" <<<"$geometry" && grep -qx "HEIGHT=$height" <<<"$geometry" \
+        || fail "$assignment: the window is not ${width} x ${height}: $geometry"
+    wait_until 10 has_focus || fail "$assignment: the window did not open active"
+    key Escape
+    expect_exit 0
+    [ "$(cat "$E2E_WORK/program.log")" = "$line" ] \
+        || fail "$assignment: it said \"$(cat "$E2E_WORK/program.log")\", not \"$line\""
+    passed=$((passed + 1))
+}
+
+aside() {
+    shown "$1" 361 219 "$SUGGERIMENTO_PROGRAM: $1 non dà una finestra sullo schermo; la finestra si apre senza questo valore."
+}
+
+for value in 0 0.0 -0 1e-300 inf nan -1 100 abc; do
+    aside "QT_SCALE_FACTOR=$value"
+done
+for value in 0 -1 inf 100 "1;nan"; do
+    aside "QT_SCREEN_SCALE_FACTORS=$value"
+done
+for value in 20000 -96; do
+    aside "QT_FONT_DPI=$value"
+done
+shown QT_SCALE_FACTOR=2 722 438 ""
+shown QT_SCREEN_SCALE_FACTORS=1.5 542 329 ""
+shown QT_FONT_DPI=192 722 438 ""
+
+echo "environment: $passed passed, 0 failed"
