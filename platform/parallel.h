@@ -1,10 +1,11 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 
+#include "thread.h"
+
 #include <algorithm>
-#include <system_error>
+#include <memory>
 #include <thread>
-#include <vector>
 
 namespace platform {
 
@@ -25,18 +26,16 @@ void RunPieces(int pieces, const Work &work)
         for (int k = first; k < pieces; k += workers)
             work(k);
     };
-    std::vector<std::thread> threads;
-    threads.reserve(size_t(workers));
+    const std::unique_ptr<Thread[]> threads(new Thread[size_t(workers)]);
     int handedOut = 1;
-    try {
-        for (; handedOut < workers; ++handedOut)
-            threads.emplace_back(share, handedOut);
-    } catch (const std::system_error &) { }
+    while (handedOut < workers
+           && threads[handedOut].Start([&share, handedOut] { share(handedOut); }))
+        ++handedOut;
     for (int w = handedOut; w < workers; ++w)
         share(w);
     share(0);
-    for (std::thread &thread : threads)
-        thread.join();
+    for (int w = 1; w < handedOut; ++w)
+        threads[w].Join();
 }
 
 } // namespace platform

@@ -3,7 +3,6 @@
 
 #include "platform/files.h"
 
-#include <system_error>
 #include <utility>
 
 namespace tips {
@@ -24,15 +23,17 @@ TipsFileAhead::TipsFileAhead(QString sPath)
             text->decodeAhead(0);
         return text;
     };
-    try {
-        m_result = std::async(std::launch::async, read);
-    } catch (const std::system_error &) {
-        m_result = std::async(std::launch::deferred, read);
-    }
+    m_read = std::packaged_task<std::optional<TipsText>()>(read);
+    m_result = m_read.get_future();
+    m_bAhead = m_thread.Start([this] { m_read(); });
 }
 
 std::optional<TipsText> TipsFileAhead::take()
 {
+    if (m_bAhead)
+        m_thread.Join();
+    else
+        m_read();
     return m_result.get();
 }
 

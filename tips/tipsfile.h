@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 
+#include "platform/thread.h"
 #include "tipstext.h"
 
 #include <QString>
@@ -38,7 +39,11 @@ public:
 
 private:
     QString m_sPath;
+    std::packaged_task<std::optional<TipsText>()> m_read;
     std::future<std::optional<TipsText>> m_result;
+    bool m_bAhead = false;
+    // Last, so that it is joined before the task it runs is destroyed.
+    platform::Thread m_thread;
 };
 
 } // namespace tips

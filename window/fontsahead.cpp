@@ -31,10 +31,10 @@ bool SetUpFontconfig()
 
 FontsAhead::FontsAhead()
 {
-    std::future<bool> applicationMade = m_applicationMade.get_future();
-    m_thread = std::thread([applicationMade = std::move(applicationMade)]() mutable {
+    m_made = m_applicationMade.get_future();
+    m_thread.Start([this] {
         const bool bFontconfig = SetUpFontconfig();
-        if (applicationMade.get() && bFontconfig)
+        if (m_made.get() && bFontconfig)
             QFontDatabase::families();
     });
 }
@@ -52,11 +52,11 @@ void FontsAhead::ApplicationMade()
 
 void FontsAhead::Wait()
 {
-    if (!m_thread.joinable())
+    if (!m_thread.Joinable())
         return;
     if (!m_bTold) {
         m_bTold = true;
         m_applicationMade.set_value(false);
     }
-    m_thread.join();
+    m_thread.Join();
 }

@@ -1,8 +1,9 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 
+#include "platform/thread.h"
+
 #include <future>
-#include <thread>
 
 // Half of what the window's start costs is finding the fonts: fontconfig
 // reads its configuration and caches, then Qt's font database takes in
@@ -31,6 +32,9 @@ public:
 
 private:
     std::promise<bool> m_applicationMade;
+    std::future<bool> m_made;
     bool m_bTold = false;
-    std::thread m_thread;
+    // Where it cannot start, Qt sets fontconfig and its font database up
+    // itself, on the main thread, at the window's first font.
+    platform::Thread m_thread;
 };

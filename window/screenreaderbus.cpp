@@ -49,10 +49,9 @@ ScreenReaderBuses::ScreenReaderBuses()
     const QByteArray accessibility = qgetenv(kAccessibilityBusVariable);
     if (!accessibility.isEmpty()) {
         m_variable = kAccessibilityBusVariable;
-        m_bHolds
-            = std::async(std::launch::async, [address = accessibility.toStdString(), deadline] {
-                  return platform::ProbeBus(address, deadline).answer == BusAnswer::Silent;
-              });
+        Ask([address = accessibility.toStdString(), deadline] {
+            return platform::ProbeBus(address, deadline).answer == BusAnswer::Silent;
+        });
         return;
     }
     // With no address in the environment libdbus takes the user's socket in
@@ -65,20 +64,29 @@ ScreenReaderBuses::ScreenReaderBuses()
     if (!qEnvironmentVariableIsSet(kSessionBusVariable))
         qputenv(kSessionBusVariable, QByteArray(sAddress.c_str()));
     m_variable = kSessionBusVariable;
-    m_bHolds = std::async(std::launch::async,
-                          [sAddress, deadline] { return BusesHold(sAddress, deadline); });
+    Ask([sAddress, deadline] { return BusesHold(sAddress, deadline); });
 #endif
 }
 
 ScreenReaderBuses::~ScreenReaderBuses()
 {
-    if (m_bHolds.valid())
-        m_bHolds.wait();
+    m_thread.Join();
+}
+
+void ScreenReaderBuses::Ask(std::function<bool()> ask)
+{
+    m_ask = std::packaged_task<bool()>(std::move(ask));
+    m_bHolds = m_ask.get_future();
+    m_bAhead = m_thread.Start([this] { m_ask(); });
 }
 
 bool ScreenReaderBuses::Settle()
 {
-    if (!m_bHolds.valid() || !m_bHolds.get())
+    if (!m_bHolds.valid())
+        return false;
+    if (!m_bAhead)
+        m_ask();
+    if (!m_bHolds.get())
         return false;
     // An address of no known kind: libdbus refuses it at once, and the
     // bridge, finding no bus, stays off. A bus was asked only when its

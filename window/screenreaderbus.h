@@ -2,6 +2,7 @@
 #pragma once
 
 #include "platform/busprobe.h"
+#include "platform/thread.h"
 
 #include <future>
 
@@ -36,7 +37,15 @@ public:
     bool Settle();
 
 private:
+    // Asks on a thread of its own; where none can be had, Settle() asks,
+    // within the same deadline.
+    void Ask(std::function<bool()> ask);
+
+    std::packaged_task<bool()> m_ask;
     std::future<bool> m_bHolds;
+    bool m_bAhead = false;
     // The variable that names the bus the bridge would wait on.
     const char *m_variable = nullptr;
+    // Last, so that it is joined before what it uses is destroyed.
+    platform::Thread m_thread;
 };

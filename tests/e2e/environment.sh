@@ -4,6 +4,8 @@
 # could give no window on the screen: each is set aside with one Italian
 # line and the window opens at its design size, as without it; a factor
 # that fits is Qt's, and says nothing.
+# Then too little memory or stack for a start (ulimit -v, -s): the window,
+# or "Memoria insufficiente." and status 1, never a fault or a wait.
 # Usage: environment.sh PATH-TO-suggerimento
 source "$(dirname "$0")/lib.sh"
 EXE=$(realpath "$1")
@@ -48,5 +50,44 @@ done
 shown QT_SCALE_FACTOR=2 722 438 ""
 shown QT_SCREEN_SCALE_FACTORS=1.5 542 329 ""
 shown QT_FONT_DPI=192 722 438 ""
+
+# limited LIMITS: starts the program under those limits of ulimit's.
+limited() {
+    local limits=$1
+    start_program bash -c "ulimit $limits && exec \"\$0\"" "$app/$SUGGERIMENTO_PROGRAM"
+}
+
+# The stack: Qt's own threads and the program's, and the main thread's.
+for limits in "-s 64" "-s 64 -v 200000"; do
+    echo "-- ulimit $limits: the window, its keys"
+    if [[ $limits == *-v* ]] && ! bash -c "ulimit -v 200000 && exec \"\$0\" --version" \
+        "$app/$SUGGERIMENTO_PROGRAM" >/dev/null 2>&1; then
+        echo "   skipped: this build cannot start at all under ulimit -v (AddressSanitizer's shadow)"
+        continue
+    fi
+    limited "$limits"
+    find_window "Suggerimento del giorno"
+    wait_until 10 has_focus || fail "ulimit $limits: the window did not open active"
+    key alt+m
+    wait_until 10 grep -qxF "$SETTING_LINE=0" "$XDG_CONFIG_HOME/$SUGGERIMENTO_PROGRAM/$SUGGERIMENTO_PROGRAM.conf" \
+        || fail "ulimit $limits: Alt+M stored nothing"
+    key Escape
+    expect_exit 0
+    [ ! -s "$E2E_WORK/program.log" ] || fail "ulimit $limits: it said $(cat "$E2E_WORK/program.log")"
+    rm -rf "${XDG_CONFIG_HOME:?}/$SUGGERIMENTO_PROGRAM"
+    passed=$((passed + 1))
+done
+
+# Memory: a start that has not the room for it says so before Qt starts.
+echo "-- ulimit -v 85000: \"Memoria insufficiente.\", status 1"
+if bash -c "ulimit -v 200000 && exec \"\$0\" --version" "$app/$SUGGERIMENTO_PROGRAM" >/dev/null 2>&1; then
+    limited "-v 85000"
+    expect_exit 1
+    [ "$(cat "$E2E_WORK/program.log")" = "$SUGGERIMENTO_PROGRAM: Memoria insufficiente." ] \
+        || fail "ulimit -v 85000: it said \"$(cat "$E2E_WORK/program.log")\""
+    passed=$((passed + 1))
+else
+    echo "   skipped: this build cannot start at all under ulimit -v (AddressSanitizer's shadow)"
+fi
 
 echo "environment: $passed passed, 0 failed"
