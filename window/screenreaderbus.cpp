@@ -4,6 +4,10 @@
 #include "buildfacts.h"
 
 #include <QByteArray>
+#include <QGuiApplication>
+#ifdef SUGGERIMENTO_SESSION_BUS_AHEAD
+#include <QDBusConnection>
+#endif
 
 #include <cstdio>
 #include <string>
@@ -70,6 +74,7 @@ ScreenReaderBuses::ScreenReaderBuses()
 
 ScreenReaderBuses::~ScreenReaderBuses()
 {
+    Connect(false);
     m_thread.Join();
 }
 
@@ -77,7 +82,23 @@ void ScreenReaderBuses::Ask(std::function<bool()> ask)
 {
     m_ask = std::packaged_task<bool()>(std::move(ask));
     m_bHolds = m_ask.get_future();
-    m_bAhead = m_thread.Start([this] { m_ask(); });
+    m_bAhead = m_thread.Start([this, bConnect = m_connect.get_future().share()] {
+        m_ask();
+#ifdef SUGGERIMENTO_SESSION_BUS_AHEAD
+        if (bConnect.get())
+            QDBusConnection::sessionBus();
+#else
+        bConnect.wait();
+#endif
+    });
+}
+
+void ScreenReaderBuses::Connect(bool bConnect)
+{
+    if (m_bToldConnect)
+        return;
+    m_bToldConnect = true;
+    m_connect.set_value(bConnect);
 }
 
 bool ScreenReaderBuses::Settle()
@@ -86,7 +107,16 @@ bool ScreenReaderBuses::Settle()
         return false;
     if (!m_bAhead)
         m_ask();
-    if (!m_bHolds.get())
+    const bool bHolds = m_bHolds.get();
+#ifdef SUGGERIMENTO_AT_SPI
+    // Qt's bridge runs on these platforms, and asks the session bus unless
+    // AT_SPI_BUS_ADDRESS names the accessibility bus.
+    const QString sPlatform = QGuiApplication::platformName();
+    Connect(
+        !bHolds && m_variable == kSessionBusVariable
+        && (sPlatform == QLatin1String("xcb") || sPlatform.startsWith(QLatin1String("wayland"))));
+#endif
+    if (!bHolds)
         return false;
     // An address of no known kind: libdbus refuses it at once, and the
     // bridge, finding no bus, stays off. A bus was asked only when its

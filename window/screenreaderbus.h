@@ -32,16 +32,26 @@ public:
     ScreenReaderBuses &operator=(const ScreenReaderBuses &) = delete;
 
     // Waits for the answers and, when a bus would hold the window, keeps
-    // Qt's bridge off both; before the first window or widget is made.
-    // Returns whether it did.
+    // Qt's bridge off both; before the first window or widget is made, and
+    // once the application object is. Returns whether it did.
+    //
+    // Where the buses answer and the bridge will connect to the session
+    // bus, the thread connects to it now, as Qt's shared connection: the
+    // bridge, made with the first widget, then finds it ready, where
+    // otherwise the main thread would wait for the connection and its
+    // Hello.
     bool Settle();
 
 private:
     // Asks on a thread of its own; where none can be had, Settle() asks,
     // within the same deadline.
     void Ask(std::function<bool()> ask);
+    // Tells the thread whether to connect to the session bus; once.
+    void Connect(bool bConnect);
 
     std::packaged_task<bool()> m_ask;
+    std::promise<bool> m_connect;
+    bool m_bToldConnect = false;
     std::future<bool> m_bHolds;
     bool m_bAhead = false;
     // The variable that names the bus the bridge would wait on.

@@ -6,6 +6,7 @@
 #include "controls.h"
 #include "fontsahead.h"
 #include "frmtip.h"
+#include "inputmethod.h"
 #include "platform/display.h"
 #include "platform/limits.h"
 #include "platform/report.h"
@@ -64,6 +65,7 @@ int RunSuggerimento(int argc, char *argv[])
         return *status;
     // Qt reads them as the application object is made.
     design::SetAsideUnfitScales();
+    LeaveOutUnconfiguredInputMethod();
     platform::SpareMemoryUnderLimits();
     if (!platform::RoomForMore(kStartRoom)) {
         SayTooLittleMemory();
