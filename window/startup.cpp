@@ -26,10 +26,11 @@ namespace {
 // What a start takes of memory beyond what is mapped when it begins: Qt's
 // platform, its threads, fontconfig's configuration and caches, the window.
 // Measured at 12 to 15 MiB under `ulimit -v` with the threads spared
-// (platform::SpareMemoryUnderLimits), 77 MiB being mapped at the start;
-// the room asked for is twice that and more, for systems with more fonts. Without it, libraries
-// that Qt starts fail in ways of their own: fontconfig faults, Qt's connection to the display
-// faults or waits for ever on a thread that never started.
+// (platform::SpareMemoryUnderLimits), 77 MiB being mapped at the start; the
+// room asked for is twice that and more, for systems with more fonts.
+// Without it, libraries that Qt starts fail in ways of their own:
+// fontconfig faults, Qt's connection to the display faults, or waits for
+// ever on a thread that never started.
 constexpr std::size_t kStartRoom = std::size_t(32) << 20;
 // The main thread's stack that a start needs, with room: FreeType, laying
 // out the first captions, takes more than 64 KiB of it.

@@ -4,8 +4,11 @@
 // Starts the program: the application object, then the tip window, then the
 // event loop until the window is closed. --help, --version and an unknown
 // option are answered without a window; otherwise only the program's name
-// reaches Qt, so no command-line option changes the program. Without a display it ends with
-// a line that says so. Returns the exit status.
+// reaches Qt, so no command-line option changes the program. Without a
+// display it ends with a line that says so. Before Qt starts, scale factors
+// of the environment that could give no window on the screen are set aside
+// (scalevariables.h), and a start without the memory it takes ends with a
+// line that says so. Returns the exit status.
 int RunSuggerimento(int argc, char *argv[]);
 
 class FontsAhead;
