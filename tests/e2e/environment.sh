@@ -51,6 +51,28 @@ shown QT_SCALE_FACTOR=2 722 438 ""
 shown QT_SCREEN_SCALE_FACTORS=1.5 542 329 ""
 shown QT_FONT_DPI=192 722 438 ""
 
+# The window has no text entry: Qt loads no input method where none is
+# configured, and the one configured where there is.
+compose_plugin() { grep -q libcomposeplatforminputcontextplugin "/proc/$PROGRAM_PID/maps"; }
+for configured in unset compose; do
+    echo "-- QT_IM_MODULE $configured: the compose input method $([ $configured = unset ] && echo not) loaded"
+    if [ "$configured" = unset ]; then
+        start_program env -u QT_IM_MODULE "$app/$SUGGERIMENTO_PROGRAM"
+    else
+        start_program env QT_IM_MODULE="$configured" "$app/$SUGGERIMENTO_PROGRAM"
+    fi
+    find_window "Suggerimento del giorno"
+    wait_until 10 has_focus || fail "QT_IM_MODULE $configured: the window did not open active"
+    if [ "$configured" = unset ]; then
+        ! compose_plugin || fail "an input method was loaded where none is configured"
+    else
+        compose_plugin || fail "QT_IM_MODULE=$configured was not followed"
+    fi
+    key Escape
+    expect_exit 0
+    passed=$((passed + 1))
+done
+
 # limited LIMITS: starts the program under those limits of ulimit's.
 limited() {
     local limits=$1
