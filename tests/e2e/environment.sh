@@ -10,6 +10,9 @@
 source "$(dirname "$0")/lib.sh"
 EXE=$(realpath "$1")
 start_display
+# What the program says is compared whole: the checked build's leak
+# checker, which lists the suppressions it used at the end, lists none.
+[ -z "${LSAN_OPTIONS:-}" ] || export LSAN_OPTIONS="$LSAN_OPTIONS:print_suppressions=0"
 app="$E2E_WORK/app"
 install_program "$EXE" "$app"
 printf 'Un suggerimento.\r\n' >"$app/$SUGGERIMENTO_TIPS_FILE"
@@ -55,7 +58,9 @@ shown QT_FONT_DPI=192 722 438 ""
 # configured, and the one configured where there is.
 compose_plugin() { grep -q libcomposeplatforminputcontextplugin "/proc/$PROGRAM_PID/maps"; }
 for configured in unset compose; do
-    echo "-- QT_IM_MODULE $configured: the compose input method $([ $configured = unset ] && echo not) loaded"
+    loaded=loaded
+    [ "$configured" != unset ] || loaded="not loaded"
+    echo "-- QT_IM_MODULE $configured: the compose input method $loaded"
     if [ "$configured" = unset ]; then
         start_program env -u QT_IM_MODULE "$app/$SUGGERIMENTO_PROGRAM"
     else
