@@ -5,6 +5,8 @@
 
 #if defined(__unix__) || defined(__APPLE__)
 #define SUGGERIMENTO_BUS_PROBE 1
+#include "socketio.h"
+
 #include <cerrno>
 #include <cstddef>
 #include <cstdint>
@@ -75,6 +77,12 @@ std::string Escape(const std::string &sValue)
 
 #ifdef SUGGERIMENTO_BUS_PROBE
 
+using socketio::Io;
+using socketio::ReceiveSome;
+using socketio::SendAll;
+using socketio::Socket;
+using socketio::WaitFor;
+
 struct UnixSocketAddress
 {
     std::string sName;
@@ -106,94 +114,6 @@ std::optional<UnixSocketAddress> FirstUnixSocket(const std::string &sAddress)
         pos = end + 1;
     }
     return std::nullopt;
-}
-
-class Socket
-{
-public:
-    explicit Socket(int fd)
-        : m_fd(fd)
-    { }
-    ~Socket()
-    {
-        if (m_fd >= 0)
-            ::close(m_fd);
-    }
-    Socket(const Socket &) = delete;
-    Socket &operator=(const Socket &) = delete;
-    int fd() const { return m_fd; }
-
-private:
-    int m_fd;
-};
-
-enum class Io { Done, Closed, TimedOut };
-
-int MillisecondsLeft(Clock::time_point deadline)
-{
-    const auto left
-        = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now());
-    // Rounded up, so that a wait never ends before the deadline has passed.
-    return left.count() <= 0 ? 0 : int(std::min<long long>(left.count() + 1, 60000));
-}
-
-Io WaitFor(int fd, short events, Clock::time_point deadline)
-{
-    for (;;) {
-        const int iLeft = MillisecondsLeft(deadline);
-        if (iLeft == 0)
-            return Io::TimedOut;
-        pollfd p{fd, events, 0};
-        const int n = ::poll(&p, 1, iLeft);
-        if (n > 0)
-            return (p.revents & events) ? Io::Done : Io::Closed;
-        if (n < 0 && errno != EINTR)
-            return Io::Closed;
-    }
-}
-
-Io SendAll(int fd, const std::string &sData, Clock::time_point deadline)
-{
-    size_t sent = 0;
-    while (sent < sData.size()) {
-        const ssize_t n = ::send(fd, sData.data() + sent, sData.size() - sent, MSG_NOSIGNAL);
-        if (n > 0) {
-            sent += size_t(n);
-            continue;
-        }
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
-            const Io io = WaitFor(fd, POLLOUT, deadline);
-            if (io != Io::Done)
-                return io;
-            continue;
-        }
-        return Io::Closed;
-    }
-    return Io::Done;
-}
-
-// Reads what has come, appending it to sBuffer, waiting for something.
-Io ReceiveSome(int fd, std::string &sBuffer, Clock::time_point deadline)
-{
-    for (;;) {
-        char chunk[4096];
-        const ssize_t n = ::recv(fd, chunk, sizeof chunk, 0);
-        if (n > 0) {
-            sBuffer.append(chunk, size_t(n));
-            return Io::Done;
-        }
-        if (n == 0)
-            return Io::Closed;
-        if (errno == EINTR)
-            continue;
-        if (errno != EAGAIN && errno != EWOULDBLOCK)
-            return Io::Closed;
-        const Io io = WaitFor(fd, POLLIN, deadline);
-        if (io != Io::Done)
-            return io;
-    }
 }
 
 // The wire format, as far as a method call without arguments and its reply

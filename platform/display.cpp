@@ -1,14 +1,18 @@
 // SPDX-License-Identifier: MIT
 #include "display.h"
 
-#include <QMessageLogContext>
-#include <QMutex>
-#include <QMutexLocker>
+#include <QFileInfo>
+#include <QList>
 #include <QStringList>
 
-#include <cstdio>
-#include <cstdlib>
 #include <vector>
+
+#ifdef Q_OS_UNIX
+#include <cerrno>
+#include <fcntl.h>
+#include <sys/resource.h>
+#include <unistd.h>
+#endif
 
 namespace platform {
 
@@ -25,49 +29,96 @@ bool IsDisplayPlatform(const QByteArray &platform)
     return platform.isEmpty() || platform == "xcb" || platform.startsWith("wayland");
 }
 
-// A held message's context keeps its strings, and which were none.
-const char *Text(const QByteArray &text)
+// The platforms Qt tries, in its order: QT_QPA_PLATFORM's list, or else
+// the session's kind, without their options.
+QList<QByteArray> PlatformsInOrder()
 {
-    return text.isNull() ? nullptr : text.constData();
-}
-
-struct HeldMessage
-{
-    QtMsgType type;
-    QByteArray file;
-    int line;
-    QByteArray function;
-    QByteArray category;
-    QString text;
-};
-
-struct GuardState
-{
-    QMutex mutex;
-    QtMessageHandler previous = nullptr;
-    QByteArray failureLine;
-    std::vector<HeldMessage> held;
-};
-
-GuardState &Guard()
-{
-    static GuardState state;
-    return state;
-}
-
-void HoldMessage(QtMsgType type, const QMessageLogContext &context, const QString &sText)
-{
-    GuardState &state = Guard();
-    if (type == QtFatalMsg) {
-        // Qt aborts once this returns; nothing of the program has begun,
-        // so nothing is left to save or close.
-        std::fputs(state.failureLine.constData(), stderr);
-        std::fflush(stderr);
-        std::_Exit(1);
+    QList<QByteArray> platforms;
+    const QByteArray asked = qgetenv("QT_QPA_PLATFORM");
+    if (!asked.isEmpty()) {
+        for (const QByteArray &entry : asked.split(';'))
+            platforms << entry.split(':').constFirst().trimmed();
+        return platforms;
     }
-    const QMutexLocker lock(&state.mutex);
-    state.held.push_back({type, QByteArray(context.file), context.line,
-                          QByteArray(context.function), QByteArray(context.category), sText});
+    if (qgetenv("XDG_SESSION_TYPE") == "wayland")
+        platforms << QByteArrayLiteral("wayland");
+    platforms << QByteArrayLiteral("xcb");
+    return platforms;
+}
+
+QString Named(const char *variable, const QByteArray &value)
+{
+    return QString::fromLatin1(variable) + QLatin1Char('=') + QString::fromLocal8Bit(value);
+}
+
+// The Wayland display's name, and its socket as libwayland finds it: an
+// absolute name is the socket; another is in XDG_RUNTIME_DIR, which an
+// empty path stands for where that is unset.
+QByteArray WaylandName()
+{
+    const QByteArray name = qgetenv("WAYLAND_DISPLAY");
+    return name.isEmpty() ? QByteArrayLiteral("wayland-0") : name;
+}
+
+std::string WaylandSocket()
+{
+    const QByteArray name = WaylandName();
+    if (name.startsWith('/'))
+        return name.toStdString();
+    const QByteArray runtime = qgetenv("XDG_RUNTIME_DIR");
+    return runtime.isEmpty() ? std::string() : (runtime + '/' + name).toStdString();
+}
+
+// The authority file libXau reads, and how the user would name it.
+QByteArray AuthorityFile()
+{
+    if (qEnvironmentVariableIsSet("XAUTHORITY"))
+        return qgetenv("XAUTHORITY");
+    return qgetenv("HOME") + "/.Xauthority";
+}
+
+QString AuthorityProblem()
+{
+    const QString sFile = QString::fromLocal8Bit(AuthorityFile());
+    QString sText = qEnvironmentVariableIsSet("XAUTHORITY")
+        ? QStringLiteral("XAUTHORITY=%1").arg(sFile)
+        : QStringLiteral("%1 (XAUTHORITY non è impostata)").arg(sFile);
+    if (sFile.isEmpty() || !QFileInfo::exists(sFile))
+        sText += QStringLiteral(", che non esiste");
+    return sText;
+}
+
+// Whether fewer than iWanted more file descriptors can be had.
+bool FewDescriptorsLeft(int iWanted)
+{
+#ifdef Q_OS_UNIX
+    std::vector<int> taken;
+    for (int i = 0; i < iWanted; ++i) {
+        const int fd = ::fcntl(2, F_DUPFD_CLOEXEC, 3);
+        if (fd < 0)
+            break;
+        taken.push_back(fd);
+    }
+    const bool bFew = taken.size() < size_t(iWanted) && (errno == EMFILE || errno == ENFILE);
+    for (const int fd : taken)
+        ::close(fd);
+    return bFew;
+#else
+    (void)iWanted;
+    return false;
+#endif
+}
+
+QString DescriptorsProblem()
+{
+    QString sLimit;
+#ifdef Q_OS_UNIX
+    rlimit limit{};
+    if (getrlimit(RLIMIT_NOFILE, &limit) == 0 && limit.rlim_cur != RLIM_INFINITY)
+        sLimit = QStringLiteral(" (ulimit -n %1)").arg(quint64(limit.rlim_cur));
+#endif
+    return QStringLiteral("il programma ha esaurito i descrittori di file che può aprire%1")
+        .arg(sLimit);
 }
 
 } // namespace
@@ -99,36 +150,108 @@ QString DisplayProblem()
         .arg(named.join(QStringLiteral(", ")));
 }
 
-GraphicalStartGuard::GraphicalStartGuard(const QString &sWhat)
+QString StartProblem(const QString &sFound)
 {
-    GuardState &state = Guard();
-    state.failureLine
-        = (sWhat + QStringLiteral(": ") + DisplayProblem() + QStringLiteral(".\n")).toLocal8Bit();
-    state.previous = qInstallMessageHandler(HoldMessage);
+    // Qt's start opens its plug-ins, fonts and connection one after
+    // another: where a dozen more cannot be had, they ran out.
+    if (FewDescriptorsLeft(12))
+        return DescriptorsProblem();
+    return sFound.isEmpty() ? DisplayProblem() : sFound;
 }
 
-GraphicalStartGuard::~GraphicalStartGuard()
+QString ProbeProblem(const DisplayProbeResult &probe, const QString &sNamed)
 {
-    End();
+    switch (probe.answer) {
+    case DisplayAnswer::Absent:
+        return QStringLiteral("il display grafico indicato non è raggiungibile (%1)").arg(sNamed);
+    case DisplayAnswer::Silent:
+        return QStringLiteral("il display grafico indicato (%1) accetta la connessione ma non "
+                              "risponde: il suo server è fermo o bloccato")
+            .arg(sNamed);
+    case DisplayAnswer::Refused:
+        if (probe.sReason.find("Maximum number of clients") != std::string::npos)
+            return QStringLiteral("il display grafico indicato (%1) rifiuta la connessione: ha già "
+                                  "collegati tutti i programmi che può servire")
+                .arg(sNamed);
+        return QStringLiteral("il display grafico indicato (%1) rifiuta l'autorizzazione letta da "
+                              "%2")
+            .arg(sNamed, AuthorityProblem());
+    case DisplayAnswer::NoDescriptors:
+        return DescriptorsProblem();
+    case DisplayAnswer::Answered:
+    case DisplayAnswer::Unknown:
+        break;
+    }
+    return QString();
 }
 
-void GraphicalStartGuard::End()
+DisplayCheck CheckDisplay(std::chrono::steady_clock::time_point deadline)
 {
-    if (!bActive)
-        return;
-    bActive = false;
-    GuardState &state = Guard();
-    qInstallMessageHandler(state.previous);
-    std::vector<HeldMessage> held;
-    {
-        const QMutexLocker lock(&state.mutex);
-        held.swap(state.held);
+    DisplayCheck check;
+    // Qt's start needs a few at once: with fewer, GLib's main loop cannot
+    // make its pipes and aborts the program, or fontconfig cannot read its
+    // configuration and the window has no fonts.
+    if (FewDescriptorsLeft(6)) {
+        check.bGoOn = false;
+        check.sProblem = DescriptorsProblem();
+        return check;
     }
-    for (const HeldMessage &message : held) {
-        const QMessageLogContext context(Text(message.file), message.line, Text(message.function),
-                                         Text(message.category));
-        state.previous(message.type, context, message.text);
+    for (const QByteArray &platform : PlatformsInOrder()) {
+        DisplayProbeResult probe;
+        QString sNamed;
+        bool bNamed = true;
+        if (platform == "xcb") {
+            const QByteArray display = qgetenv("DISPLAY");
+            // Without a name libxcb fails at once, and DisplayProblem says so.
+            if (display.isEmpty())
+                continue;
+            sNamed = Named("DISPLAY", display);
+            probe = ProbeX11(display.toStdString(), "/tmp/.X11-unix", AuthorityFile().toStdString(),
+                             deadline);
+        } else if (platform.startsWith("wayland")) {
+            const std::string sSocket = WaylandSocket();
+            if (sSocket.empty() || qEnvironmentVariableIsSet("WAYLAND_SOCKET"))
+                continue;
+            // Unnamed, the compositor is looked for at wayland-0; where it
+            // is not there, no display was named, as DisplayProblem says.
+            bNamed = !qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY");
+            sNamed = bNamed ? Named("WAYLAND_DISPLAY", WaylandName())
+                            : QString::fromStdString(sSocket);
+            probe = ProbeWayland(sSocket, deadline);
+        } else {
+            // A platform that needs no display, or one this does not know.
+            return check;
+        }
+        switch (probe.answer) {
+        case DisplayAnswer::Answered:
+        case DisplayAnswer::Unknown:
+            check.sProblem.clear();
+            check.connection = std::move(probe.connection);
+            return check;
+        case DisplayAnswer::Absent:
+            // Qt fails at once there and tries the next platform; the
+            // first one's reason stands if none starts.
+            if (check.sProblem.isEmpty() && bNamed)
+                check.sProblem = ProbeProblem(probe, sNamed);
+            continue;
+        case DisplayAnswer::Silent:
+        case DisplayAnswer::Refused:
+        case DisplayAnswer::NoDescriptors:
+            check.bGoOn = false;
+            check.sProblem = ProbeProblem(probe, sNamed);
+            return check;
+        }
     }
+    return check;
+}
+
+QString DisplayInUse(const QString &sPlatform)
+{
+    if (sPlatform == QLatin1String("xcb"))
+        return Named("DISPLAY", qgetenv("DISPLAY"));
+    if (sPlatform.startsWith(QLatin1String("wayland")))
+        return Named("WAYLAND_DISPLAY", WaylandName());
+    return QString();
 }
 
 } // namespace platform

@@ -1,8 +1,12 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 
+#include "displayprobe.h"
+
 #include <QByteArray>
 #include <QString>
+
+#include <chrono>
 
 namespace platform {
 
@@ -17,25 +21,41 @@ bool NoDisplayNamed();
 // the platform that QT_QPA_PLATFORM names does not start.
 QString DisplayProblem();
 
-// From its making until End(), a failure of Qt to start its graphical
-// platform ends the program with status 1 and one Italian line on stderr,
-// "sWhat: DisplayProblem().", instead of Qt's abort and its English advice
-// to reinstall. Qt reports such a failure as fatal, and nothing but the
-// platform's start is fatal while the application object is made, so the
-// guard spans just that. Qt's other messages meanwhile are held and then
-// passed on as they would have been. One guard at a time.
-class GraphicalStartGuard
+// What asking the display before Qt connects to it found.
+struct DisplayCheck
 {
-public:
-    explicit GraphicalStartGuard(const QString &sWhat);
-    ~GraphicalStartGuard();
-    GraphicalStartGuard(const GraphicalStartGuard &) = delete;
-    GraphicalStartGuard &operator=(const GraphicalStartGuard &) = delete;
-
-    void End();
-
-private:
-    bool bActive = true;
+    // false where Qt would wait for ever for the display, or fail in Xlib's
+    // English words: the start is to end at once, with sProblem.
+    bool bGoOn = true;
+    // Why Qt cannot start there, where the asking found out; empty where
+    // nothing was found against the display, and DisplayProblem() stands.
+    QString sProblem;
+    // The connection to a display that answered: kept until Qt's own is
+    // made (see DisplayProbeResult).
+    socketio::Socket connection;
 };
+
+// How long the display has to answer, counted from the asking.
+constexpr std::chrono::milliseconds kDisplayPatience{1500};
+
+// Asks the display that Qt's graphical platform will connect to, as
+// QT_QPA_PLATFORM (or, without it, the session) chooses it: X11 at DISPLAY,
+// or the Wayland compositor at WAYLAND_DISPLAY. Each platform of the list
+// is asked in Qt's order until one answers or would hold Qt; platforms
+// that need no display are not asked.
+DisplayCheck CheckDisplay(std::chrono::steady_clock::time_point deadline);
+
+// Why Qt's graphical platform did not start, said after the fact: the
+// process's file descriptors, where too few are left for Qt; else sFound,
+// what CheckDisplay found; else DisplayProblem().
+QString StartProblem(const QString &sFound);
+
+// The wording of what a probe of the display named (e.g. "DISPLAY=:3")
+// found: empty for an answer or for no verdict.
+QString ProbeProblem(const DisplayProbeResult &probe, const QString &sNamed);
+
+// The display that Qt connected to, "DISPLAY=:3" or "WAYLAND_DISPLAY=...",
+// as its platform sPlatform ("xcb", "wayland") uses it; empty for others.
+QString DisplayInUse(const QString &sPlatform);
 
 } // namespace platform

@@ -2,7 +2,7 @@
 // What the programs decide before any window: the options they answer, and
 // what they say of a display that is missing.
 #include "platform/commandline.h"
-#include "platform/display.h"
+#include "platform/graphicalstart.h"
 #include "scopedvariable.h"
 
 #include <QTest>
@@ -174,7 +174,8 @@ void TestProgramStart::guardPassesMessagesOn()
     QTest::ignoreMessage(QtWarningMsg, "held while the application is made");
     QTest::ignoreMessage(QtInfoMsg, "and this too");
     {
-        platform::GraphicalStartGuard guard(QStringLiteral("Impossibile"));
+        platform::GraphicalStartGuard guard(QStringLiteral("Impossibile"),
+                                            QStringLiteral("Chiusa"));
         qWarning("held while the application is made");
         qInfo("and this too");
     }

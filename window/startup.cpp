@@ -7,7 +7,7 @@
 #include "fontsahead.h"
 #include "frmtip.h"
 #include "inputmethod.h"
-#include "platform/display.h"
+#include "platform/graphicalstart.h"
 #include "platform/limits.h"
 #include "platform/report.h"
 #include "platform/thread.h"
@@ -49,10 +49,15 @@ int StartWindow(char *program)
     // would start the bridge to screen readers.
     ScreenReaderBuses buses;
     FontsAhead fonts;
-    platform::GraphicalStartGuard guard(QStringLiteral("Impossibile aprire la finestra \"%1\"")
-                                            .arg(QString::fromUtf8(design::kWindowCaption)));
+    const QString sCaption = QString::fromUtf8(design::kWindowCaption);
+    platform::GraphicalStartGuard guard(
+        QStringLiteral("Impossibile aprire la finestra \"%1\"").arg(sCaption),
+        QStringLiteral("La finestra \"%1\" si è chiusa").arg(sCaption));
+    if (!guard.DisplayAnswers())
+        return 1;
     QApplication app(qtArgc, qtArgv);
-    guard.End();
+    if (!guard.End())
+        return 1;
     fonts.ApplicationMade();
     buses.Settle();
     return RunTipWindow(&fonts);

@@ -1,0 +1,45 @@
+// SPDX-License-Identifier: MIT
+#pragma once
+
+// Talking to a local server over a Unix socket with every wait bounded by a
+// deadline, for the probes that ask a bus or a display before a library
+// that would wait for it without a limit. Unix only.
+
+#include <chrono>
+#include <string>
+
+namespace platform::socketio {
+
+using Clock = std::chrono::steady_clock;
+
+// A descriptor closed with its owner.
+class Socket
+{
+public:
+    explicit Socket(int fd = -1)
+        : m_fd(fd)
+    { }
+    ~Socket();
+    Socket(Socket &&other) noexcept
+        : m_fd(other.m_fd)
+    {
+        other.m_fd = -1;
+    }
+    Socket &operator=(Socket &&other) noexcept;
+    Socket(const Socket &) = delete;
+    Socket &operator=(const Socket &) = delete;
+    int fd() const { return m_fd; }
+
+private:
+    int m_fd;
+};
+
+enum class Io { Done, Closed, TimedOut };
+
+// Waits until fd is ready for events (POLLIN, POLLOUT) or the deadline.
+Io WaitFor(int fd, short events, Clock::time_point deadline);
+Io SendAll(int fd, const std::string &sData, Clock::time_point deadline);
+// Reads what has come, appending it to sBuffer, waiting for something.
+Io ReceiveSome(int fd, std::string &sBuffer, Clock::time_point deadline);
+
+} // namespace platform::socketio
