@@ -88,7 +88,8 @@ QString AuthorityProblem()
     return sText;
 }
 
-// Whether fewer than iWanted more file descriptors can be had.
+} // namespace
+
 bool FewDescriptorsLeft(int iWanted)
 {
 #ifdef Q_OS_UNIX
@@ -120,8 +121,6 @@ QString DescriptorsProblem()
     return QStringLiteral("il programma ha esaurito i descrittori di file che può aprire%1")
         .arg(sLimit);
 }
-
-} // namespace
 
 bool NoDisplayNamed()
 {
@@ -188,14 +187,6 @@ QString ProbeProblem(const DisplayProbeResult &probe, const QString &sNamed)
 DisplayCheck CheckDisplay(std::chrono::steady_clock::time_point deadline)
 {
     DisplayCheck check;
-    // Qt's start needs a few at once: with fewer, GLib's main loop cannot
-    // make its pipes and aborts the program, or fontconfig cannot read its
-    // configuration and the window has no fonts.
-    if (FewDescriptorsLeft(6)) {
-        check.bGoOn = false;
-        check.sProblem = DescriptorsProblem();
-        return check;
-    }
     for (const QByteArray &platform : PlatformsInOrder()) {
         DisplayProbeResult probe;
         QString sNamed;

@@ -45,6 +45,11 @@ constexpr std::chrono::milliseconds kDisplayPatience{1500};
 // that need no display are not asked.
 DisplayCheck CheckDisplay(std::chrono::steady_clock::time_point deadline);
 
+// Whether fewer than iWanted more file descriptors can be had, and how
+// that is worded.
+bool FewDescriptorsLeft(int iWanted);
+QString DescriptorsProblem();
+
 // Why Qt's graphical platform did not start, said after the fact: the
 // process's file descriptors, where too few are left for Qt; else sFound,
 // what CheckDisplay found; else DisplayProblem().

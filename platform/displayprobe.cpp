@@ -230,8 +230,7 @@ DisplayProbeResult ProbeX11(const std::string &sDisplay, const std::string &sSoc
     if (io != Io::Done)
         return Settled(io);
     // The reply's first eight bytes say how it went: 1 success, 0 failed
-    // and 2 more authentication wanted, with the reason's length in the
-    // second byte and the reason after the eight, all padded.
+    // and 2 more authentication wanted, the reason after the eight.
     std::string sReply;
     while (sReply.size() < 8) {
         io = socketio::ReceiveSome(s.fd(), sReply, deadline);
@@ -244,7 +243,11 @@ DisplayProbeResult ProbeX11(const std::string &sDisplay, const std::string &sSoc
         return result;
     }
     result.answer = DisplayAnswer::Refused;
-    const size_t reasonLength = uint8_t(sReply[1]);
+    // A failure gives its reason's length; a wish for more authentication
+    // gives only the length of all that follows, in units of four bytes.
+    const size_t reasonLength = sReply[0] == 0
+        ? uint8_t(sReply[1])
+        : 4 * (size_t(uint8_t(sReply[6])) | size_t(uint8_t(sReply[7])) << 8);
     while (sReply.size() < 8 + reasonLength) {
         if (socketio::ReceiveSome(s.fd(), sReply, deadline) != Io::Done)
             break;

@@ -9,7 +9,15 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <future>
+#include <system_error>
 #include <vector>
+
+#ifdef Q_OS_LINUX
+#include <fcntl.h>
+#include <sys/mman.h>
+#include <unistd.h>
+#endif
 
 namespace platform {
 
@@ -42,11 +50,21 @@ struct GuardState
     QtMessageHandler previous = nullptr;
     QString sWhat;
     QString sLost;
-    // Why the start failed, where the display's asking found out.
+    // Until End(): the start has not ended, and a verdict of the asking
+    // may still end it.
+    bool bStarting = false;
+    // The asking, on its thread while Qt starts.
+    std::shared_future<DisplayCheck> check;
+    // What the asking found, and its connection, where it ran on the
+    // caller's thread.
     QString sProblem;
-    // The connection of the asking, until Qt's own is made.
     socketio::Socket connection;
     QString sDisplayInUse;
+    // While Qt starts, what is written to stderr goes to a file of its
+    // own (libX11 writes its refusals there itself, in English), passed on
+    // once the start has gone well: stderr itself is then realStderr.
+    int realStderr = -1;
+    int heldStderr = -1;
     std::vector<HeldMessage> held;
 };
 
@@ -56,20 +74,98 @@ GuardState &Guard()
     return state;
 }
 
-// Says the line and ends the program. Nothing of the program has begun,
-// or what it stored it stored at each click, so nothing is left to save.
+// Says the line on the real stderr and ends the program. Nothing of the
+// program has begun, or what it stored it stored at each click, so nothing
+// is left to save.
 [[noreturn]] void EndWith(const QString &sLine)
 {
-    std::fputs(sLine.toLocal8Bit().constData(), stderr);
+    const QByteArray line = sLine.toLocal8Bit();
+    GuardState &state = Guard();
     std::fflush(stderr);
+#ifdef Q_OS_LINUX
+    const int fd = state.realStderr >= 0 ? state.realStderr : 2;
+    ssize_t written = 0;
+    while (written < line.size()) {
+        const ssize_t n = ::write(fd, line.constData() + written, size_t(line.size() - written));
+        if (n <= 0)
+            break;
+        written += n;
+    }
+#else
+    (void)state;
+    std::fputs(line.constData(), stderr);
+    std::fflush(stderr);
+#endif
     std::_Exit(1);
 }
 
+QString StartLine(const QString &sWhy)
+{
+    return Guard().sWhat + QStringLiteral(": ") + sWhy + QStringLiteral(".\n");
+}
+
+// Why the start failed: what the asking found, once it has ended, which
+// it does by its deadline.
 QString StartFailure()
 {
     GuardState &state = Guard();
-    return state.sWhat + QStringLiteral(": ") + StartProblem(state.sProblem)
-        + QStringLiteral(".\n");
+    const QString sFound = state.check.valid() ? state.check.get().sProblem : state.sProblem;
+    return StartLine(StartProblem(sFound));
+}
+
+// The asking's verdict, on its thread: a display that would hold Qt for
+// ever, or refuse it, ends the start that is still going on.
+void Judge(const DisplayCheck &check)
+{
+    GuardState &state = Guard();
+    const QMutexLocker lock(&state.mutex);
+    if (!check.bGoOn && state.bStarting)
+        EndWith(StartLine(check.sProblem));
+}
+
+void HoldStderr()
+{
+#ifdef Q_OS_LINUX
+    GuardState &state = Guard();
+    const int file = ::memfd_create("stderr", MFD_CLOEXEC);
+    const int real = file >= 0 ? ::fcntl(2, F_DUPFD_CLOEXEC, 3) : -1;
+    std::fflush(stderr);
+    if (real >= 0 && ::dup2(file, 2) == 2) {
+        state.realStderr = real;
+        state.heldStderr = file;
+        return;
+    }
+    if (real >= 0)
+        ::close(real);
+    if (file >= 0)
+        ::close(file);
+#endif
+}
+
+// Puts the real stderr back, and what was written meanwhile on it, unless
+// the start failed.
+void ReleaseStderr(bool bPassOn)
+{
+#ifdef Q_OS_LINUX
+    GuardState &state = Guard();
+    if (state.realStderr < 0)
+        return;
+    std::fflush(stderr);
+    ::dup2(state.realStderr, 2);
+    if (bPassOn && ::lseek(state.heldStderr, 0, SEEK_SET) == 0) {
+        char chunk[4096];
+        ssize_t n;
+        while ((n = ::read(state.heldStderr, chunk, sizeof chunk)) > 0) {
+            if (::write(2, chunk, size_t(n)) != n)
+                break;
+        }
+    }
+    ::close(state.heldStderr);
+    ::close(state.realStderr);
+    state.heldStderr = state.realStderr = -1;
+#else
+    (void)bPassOn;
+#endif
 }
 
 void HoldMessage(QtMsgType type, const QMessageLogContext &context, const QString &sText)
@@ -96,18 +192,19 @@ bool IsLostConnection(const QString &sText)
         || sText.startsWith(QLatin1String("The Wayland connection experienced a fatal error"));
 }
 
+QString InParentheses(const QString &sText)
+{
+    return sText.isEmpty() ? QString() : QStringLiteral(" (%1)").arg(sText);
+}
+
 void WatchMessage(QtMsgType type, const QMessageLogContext &context, const QString &sText)
 {
     GuardState &state = Guard();
-    if (IsLostConnection(sText)) {
-        const QString sNamed = state.sDisplayInUse.isEmpty()
-            ? QString()
-            : QStringLiteral(" (%1)").arg(state.sDisplayInUse);
+    if (IsLostConnection(sText))
         EndWith(state.sLost
                 + QStringLiteral(": la connessione al display grafico%1 si è interrotta: il suo "
                                  "server è terminato, o ha chiuso la finestra.\n")
-                      .arg(sNamed));
-    }
+                      .arg(InParentheses(state.sDisplayInUse)));
     state.previous(type, context, sText);
 }
 
@@ -119,6 +216,7 @@ GraphicalStartGuard::GraphicalStartGuard(const QString &sWhat, const QString &sL
     state.sWhat = sWhat;
     state.sLost = sLost;
     state.sProblem.clear();
+    state.bStarting = true;
     state.previous = qInstallMessageHandler(HoldMessage);
 }
 
@@ -132,15 +230,42 @@ GraphicalStartGuard::~GraphicalStartGuard()
 bool GraphicalStartGuard::DisplayAnswers()
 {
     GuardState &state = Guard();
-    DisplayCheck check = CheckDisplay(std::chrono::steady_clock::now() + kDisplayPatience);
+    DisplayCheck check;
+    // Qt's start needs a few at once: with fewer, GLib's main loop cannot
+    // make its pipes and aborts the program, or fontconfig cannot read its
+    // configuration and the window has no fonts.
+    check.bGoOn = !FewDescriptorsLeft(6);
+    if (!check.bGoOn) {
+        check.sProblem = DescriptorsProblem();
+    } else {
+        const auto deadline = std::chrono::steady_clock::now() + kDisplayPatience;
+        try {
+            // Qt starts meanwhile: a healthy display waits for nothing. The
+            // verdict ends a start that the display would hold or refuse,
+            // and Qt's failure is worded by it.
+            HoldStderr();
+            state.check = std::async(std::launch::async, [deadline] {
+                              DisplayCheck found = CheckDisplay(deadline);
+                              Judge(found);
+                              return found;
+                          }).share();
+            return true;
+        } catch (const std::system_error &) {
+            // Without a thread, asked here.
+            ReleaseStderr(true);
+            check = CheckDisplay(deadline);
+        }
+    }
     state.sProblem = check.sProblem;
-    state.connection = std::move(check.connection);
-    if (check.bGoOn)
+    if (check.bGoOn) {
+        state.connection = std::move(check.connection);
         return true;
-    const QString sLine = StartFailure();
+    }
+    const QString sLine = StartLine(check.sProblem);
     std::fputs(sLine.toLocal8Bit().constData(), stderr);
     std::fflush(stderr);
     bStarting = false;
+    state.bStarting = false;
     qInstallMessageHandler(state.previous);
     const QMutexLocker lock(&state.mutex);
     state.held.clear();
@@ -153,7 +278,15 @@ bool GraphicalStartGuard::End()
         return true;
     bStarting = false;
     GuardState &state = Guard();
-    // Qt's connection is made: the asking's may go.
+    {
+        const QMutexLocker lock(&state.mutex);
+        state.bStarting = false;
+    }
+    // Qt's connection is made: the asking's may go, once it has ended; a
+    // display that answered Qt has answered it long ago.
+    if (state.check.valid())
+        state.check.wait();
+    state.check = std::shared_future<DisplayCheck>();
     state.connection = socketio::Socket();
     std::vector<HeldMessage> held;
     {
@@ -164,20 +297,16 @@ bool GraphicalStartGuard::End()
     if (qobject_cast<QGuiApplication *>(QCoreApplication::instance())) {
         const QScreen *screen = QGuiApplication::primaryScreen();
         state.sDisplayInUse = DisplayInUse(QGuiApplication::platformName());
-        if (!screen) {
-            sFailure = StartFailure();
-        } else if (screen->depth() < kLeastDepth) {
-            const QString sNamed = state.sDisplayInUse.isEmpty()
-                ? QString()
-                : QStringLiteral(" (%1)").arg(state.sDisplayInUse);
-            sFailure = state.sWhat
-                + QStringLiteral(": il display grafico indicato%1 ha solo %2 bit per punto, e la "
-                                 "finestra ne richiede almeno %3.\n")
-                      .arg(sNamed)
-                      .arg(screen->depth())
-                      .arg(kLeastDepth);
-        }
+        if (!screen)
+            sFailure = StartLine(StartProblem(state.sProblem));
+        else if (screen->depth() < kLeastDepth)
+            sFailure = StartLine(QStringLiteral("il display grafico indicato%1 ha solo %2 bit per "
+                                                "punto, e la finestra ne richiede almeno %3")
+                                     .arg(InParentheses(state.sDisplayInUse))
+                                     .arg(screen->depth())
+                                     .arg(kLeastDepth));
     }
+    ReleaseStderr(sFailure.isEmpty());
     qInstallMessageHandler(state.previous);
     if (!sFailure.isEmpty()) {
         std::fputs(sFailure.toLocal8Bit().constData(), stderr);

@@ -26,9 +26,15 @@ public:
     GraphicalStartGuard(const GraphicalStartGuard &) = delete;
     GraphicalStartGuard &operator=(const GraphicalStartGuard &) = delete;
 
-    // Asks the display that Qt is to connect to (CheckDisplay), before the
-    // application object is made. false where Qt would wait for it for
-    // ever, or be refused by it: the line is said, and the start is to end.
+    // Before the application object is made: false, the line said, where
+    // the process has too few file descriptors left for Qt's start. Else
+    // the display that Qt is to connect to is asked (CheckDisplay) on a
+    // thread of its own while Qt starts, so that a healthy display waits
+    // for nothing; where it would hold Qt for ever, or refuse it, its
+    // verdict ends the start with the line, and a failure of Qt is worded
+    // by what it found. Meanwhile stderr is held as Qt's messages are
+    // (libX11 says its refusals there itself, in English). Without a
+    // thread, the display is asked here, and false where it would hold Qt.
     bool DisplayAnswers();
 
     // The application object is made. false, the line said, where it has

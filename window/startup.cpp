@@ -48,11 +48,12 @@ int StartWindow(char *program)
     // Asked while Qt starts; answered before the window's first widget
     // would start the bridge to screen readers.
     ScreenReaderBuses buses;
-    FontsAhead fonts;
+    // The display too, while the fonts' thread starts.
     const QString sCaption = QString::fromUtf8(design::kWindowCaption);
     platform::GraphicalStartGuard guard(
         QStringLiteral("Impossibile aprire la finestra \"%1\"").arg(sCaption),
         QStringLiteral("La finestra \"%1\" si è chiusa").arg(sCaption));
+    FontsAhead fonts;
     if (!guard.DisplayAnswers())
         return 1;
     QApplication app(qtArgc, qtArgv);
