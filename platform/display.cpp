@@ -29,6 +29,7 @@ bool IsDisplayPlatform(const QByteArray &platform)
     return platform.isEmpty() || platform == "xcb" || platform.startsWith("wayland");
 }
 
+#ifdef Q_OS_UNIX
 // The platforms Qt tries, in its order: QT_QPA_PLATFORM's list, or else
 // the session's kind, without their options.
 QList<QByteArray> PlatformsInOrder()
@@ -40,11 +41,15 @@ QList<QByteArray> PlatformsInOrder()
             platforms << entry.split(':').constFirst().trimmed();
         return platforms;
     }
-    if (qgetenv("XDG_SESSION_TYPE") == "wayland")
+    // As Qt, which keeps to X11 on GNOME's Wayland sessions.
+    const bool bGnome = qgetenv("XDG_CURRENT_DESKTOP").toLower().contains("gnome")
+        || qgetenv("XDG_SESSION_DESKTOP").toLower().contains("gnome");
+    if (qgetenv("XDG_SESSION_TYPE") == "wayland" && !bGnome)
         platforms << QByteArrayLiteral("wayland");
     platforms << QByteArrayLiteral("xcb");
     return platforms;
 }
+#endif
 
 QString Named(const char *variable, const QByteArray &value)
 {
@@ -60,6 +65,7 @@ QByteArray WaylandName()
     return name.isEmpty() ? QByteArrayLiteral("wayland-0") : name;
 }
 
+#ifdef Q_OS_UNIX
 std::string WaylandSocket()
 {
     const QByteArray name = WaylandName();
@@ -68,6 +74,7 @@ std::string WaylandSocket()
     const QByteArray runtime = qgetenv("XDG_RUNTIME_DIR");
     return runtime.isEmpty() ? std::string() : (runtime + '/' + name).toStdString();
 }
+#endif
 
 // The authority file libXau reads, and how the user would name it.
 QByteArray AuthorityFile()
@@ -187,6 +194,7 @@ QString ProbeProblem(const DisplayProbeResult &probe, const QString &sNamed)
 DisplayCheck CheckDisplay(std::chrono::steady_clock::time_point deadline)
 {
     DisplayCheck check;
+#ifdef Q_OS_UNIX
     for (const QByteArray &platform : PlatformsInOrder()) {
         DisplayProbeResult probe;
         QString sNamed;
@@ -233,6 +241,10 @@ DisplayCheck CheckDisplay(std::chrono::steady_clock::time_point deadline)
             return check;
         }
     }
+#else
+    // Windows' own platform has no display to ask.
+    (void)deadline;
+#endif
     return check;
 }
 

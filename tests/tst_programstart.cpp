@@ -141,6 +141,10 @@ void TestProgramStart::display_data()
     QTest::newRow("Wayland asked, with options")
         << QByteArray() << QByteArray() << QByteArray("wayland:nonesuch") << QByteArray() << false
         << none;
+    // Any Wayland platform, its EGL one too, finds no display with none named.
+    QTest::newRow("Wayland's EGL platform, no display")
+        << QByteArray() << QByteArray() << QByteArray("wayland-egl") << QByteArray() << false
+        << none;
     QTest::newRow("offscreen needs none") << QByteArray() << QByteArray() << QByteArray("offscreen")
                                           << QByteArray() << false << platform("offscreen");
     QTest::newRow("vnc with options, then xcb")

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 // Buses that never answer, and an accessibility service that names one, for
-// the start-up's bus table:
+// the start-up's bus table; the silent socket serves the display table too,
+// as an X server's or a Wayland compositor's:
 //
 //   busfault silent SOCKET   accepts connections on SOCKET and never reads
 //                            nor writes, as a socket that something else
