@@ -272,10 +272,10 @@ bool GraphicalStartGuard::DisplayAnswers()
     return false;
 }
 
-bool GraphicalStartGuard::End()
+void GraphicalStartGuard::End()
 {
     if (!bStarting)
-        return true;
+        return;
     bStarting = false;
     GuardState &state = Guard();
     {
@@ -307,12 +307,11 @@ bool GraphicalStartGuard::End()
                                      .arg(kLeastDepth));
     }
     ReleaseStderr(sFailure.isEmpty());
+    // As where Qt's start fails: the platform's objects, half made, are
+    // left as they are.
+    if (!sFailure.isEmpty())
+        EndWith(sFailure);
     qInstallMessageHandler(state.previous);
-    if (!sFailure.isEmpty()) {
-        std::fputs(sFailure.toLocal8Bit().constData(), stderr);
-        std::fflush(stderr);
-        return false;
-    }
     for (const HeldMessage &message : held) {
         const QMessageLogContext context(Text(message.file), message.line, Text(message.function),
                                          Text(message.category));
@@ -322,7 +321,6 @@ bool GraphicalStartGuard::End()
         qInstallMessageHandler(WatchMessage);
         bWatching = true;
     }
-    return true;
 }
 
 } // namespace platform

@@ -37,13 +37,14 @@ public:
     // thread, the display is asked here, and false where it would hold Qt.
     bool DisplayAnswers();
 
-    // The application object is made. false, the line said, where it has
-    // no screen (a platform that found none, as a framebuffer without a
-    // device) or one of fewer than 15 bits a pixel, where the window could
-    // not be drawn. From here until the guard's end, a connection to the
-    // display that breaks (the server ended, the window killed by the
-    // window manager) ends the program with "sLost: why." and status 1.
-    bool End();
+    // The application object is made. Where it has no screen (a platform
+    // that found none, as a framebuffer without a device) or one of fewer
+    // than 15 bits a pixel, where the window could not be drawn, ends the
+    // program with the line and status 1. From here until the guard's end,
+    // a connection to the display that breaks (the server ended, the
+    // window killed by the window manager) ends the program with
+    // "sLost: why." and status 1.
+    void End();
 
 private:
     bool bStarting = true;

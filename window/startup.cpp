@@ -57,8 +57,7 @@ int StartWindow(char *program)
     if (!guard.DisplayAnswers())
         return 1;
     QApplication app(qtArgc, qtArgv);
-    if (!guard.End())
-        return 1;
+    guard.End();
     fonts.ApplicationMade();
     buses.Settle();
     return RunTipWindow(&fonts);

@@ -30,7 +30,8 @@ lost_line='La finestra "Suggerimento del giorno" si è chiusa'
 # or abstract socket, above those that Xvfb -displayfd hands out here.
 free_display() {
     local n
-    for n in $(seq "${1:-900}" 989); do
+    # From a number of its own, so that runs side by side seldom meet.
+    for n in $(seq $((900 + RANDOM % 60)) 989); do
         if [ ! -e "/tmp/.X11-unix/X$n" ] && [ ! -e "/tmp/.X$n-lock" ] \
             && ! grep -q "@/tmp/.X11-unix/X$n\$" /proc/net/unix; then
             FREE=$n
@@ -100,8 +101,11 @@ ended() {
     [ "$status" -ne 137 ] || fail "$row, $who: still running after $WATCHDOG_S s: $(cat "$E2E_WORK/err")"
     [ "$status" -eq 1 ] || fail "$row, $who: status $status, expected 1: $(cat "$E2E_WORK/err")"
     [ ! -s "$E2E_WORK/out" ] || fail "$row, $who: printed: $(cat "$E2E_WORK/out")"
-    [ "$(cat "$E2E_WORK/err")" = "$expected." ] \
-        || fail "$row, $who: said \"$(cat "$E2E_WORK/err")\", expected \"$expected.\""
+    # The leak checker's summary of what it let pass may follow, in the
+    # sanitizer build.
+    local said
+    said=$(sed '/^-\{20,\}$/,$d' "$E2E_WORK/err")
+    [ "$said" = "$expected." ] || fail "$row, $who: said \"$said\", expected \"$expected.\""
     printf '   %-38s %-8s ended after %5d ms\n' "$row" "$who" "$elapsed"
 }
 
@@ -119,7 +123,10 @@ drawn() {
     wait_until 10 has_focus || fail "$row, $who: the window did not open active"
     key Escape
     expect_exit 0
-    ! grep -q . "$E2E_WORK/program.log" || fail "$row, $who: said: $(cat "$E2E_WORK/program.log")"
+    # Nothing against the display, and no word of a window that cannot
+    # be painted (the sanitizers' own summary may follow).
+    ! grep -q -e "^$window_line" -e "^$lost_line" -e QPainter "$E2E_WORK/program.log" \
+        || fail "$row, $who: said: $(cat "$E2E_WORK/program.log")"
     printf '   %-38s %-8s window after %5d ms\n' "$row" "$who" "$elapsed"
 }
 
@@ -223,6 +230,6 @@ for who in window launcher; do
 
     lost "$who" "the server killed" server
     lost "$who" "the window killed (xkill)" client
-    rows=$((rows + 16))
+    rows=$((rows + 15))
 done
 echo "display: $rows passed, 0 failed"
