@@ -7,8 +7,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
-#include <fstream>
-#include <iterator>
+#include <fcntl.h>
 #include <optional>
 #include <poll.h>
 #include <sys/socket.h>
@@ -122,10 +121,22 @@ struct Cookie
 Cookie CookieFor(const std::string &sNumber, const std::string &sAuthorityFile)
 {
     Cookie cookie;
-    std::ifstream in(sAuthorityFile, std::ios::binary);
-    if (!in)
+    // Read with the system's calls: the C++ streams would set up their
+    // locales, which nothing else in the program needs, for this alone.
+    std::string b;
+    const int fd = ::open(sAuthorityFile.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
         return cookie;
-    const std::string b((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    for (;;) {
+        char chunk[4096];
+        const ssize_t n = ::read(fd, chunk, sizeof chunk);
+        if (n > 0) {
+            b.append(chunk, size_t(n));
+        } else if (n == 0 || errno != EINTR) {
+            break;
+        }
+    }
+    ::close(fd);
     char host[256] = {};
     if (::gethostname(host, sizeof host - 1) != 0)
         host[0] = '\0';
