@@ -3,8 +3,8 @@
 
 #include <QGuiApplication>
 #include <QMessageLogContext>
-#include <QMutex>
 #include <QMutexLocker>
+#include <QRecursiveMutex>
 #include <QScreen>
 
 #include <cstdio>
@@ -46,7 +46,9 @@ struct HeldMessage
 
 struct GuardState
 {
-    QMutex mutex;
+    // Over the state, the held messages and stderr; the line that ends
+    // the program is said under it too.
+    QRecursiveMutex mutex;
     QtMessageHandler previous = nullptr;
     QString sWhat;
     QString sLost;
@@ -60,9 +62,11 @@ struct GuardState
     QString sProblem;
     socketio::Socket connection;
     QString sDisplayInUse;
-    // While Qt starts, what is written to stderr goes to a file of its
-    // own (libX11 writes its refusals there itself, in English), passed on
-    // once the start has gone well: stderr itself is then realStderr.
+    // While Qt starts and the asking has not answered, what is written to
+    // stderr goes to a file of its own (libX11 writes its refusals there
+    // itself, in English), passed on once the display has taken the
+    // asking in, or the start has gone well: stderr itself is then
+    // realStderr.
     int realStderr = -1;
     int heldStderr = -1;
     std::vector<HeldMessage> held;
@@ -81,6 +85,7 @@ GuardState &Guard()
 {
     const QByteArray line = sLine.toLocal8Bit();
     GuardState &state = Guard();
+    state.mutex.lock();
     std::fflush(stderr);
 #ifdef Q_OS_LINUX
     const int fd = state.realStderr >= 0 ? state.realStderr : 2;
@@ -113,16 +118,6 @@ QString StartFailure()
     return StartLine(StartProblem(sFound));
 }
 
-// The asking's verdict, on its thread: a display that would hold Qt for
-// ever, or refuse it, ends the start that is still going on.
-void Judge(const DisplayCheck &check)
-{
-    GuardState &state = Guard();
-    const QMutexLocker lock(&state.mutex);
-    if (!check.bGoOn && state.bStarting)
-        EndWith(StartLine(check.sProblem));
-}
-
 void HoldStderr()
 {
 #ifdef Q_OS_LINUX
@@ -148,6 +143,7 @@ void ReleaseStderr(bool bPassOn)
 {
 #ifdef Q_OS_LINUX
     GuardState &state = Guard();
+    const QMutexLocker lock(&state.mutex);
     if (state.realStderr < 0)
         return;
     std::fflush(stderr);
@@ -166,6 +162,19 @@ void ReleaseStderr(bool bPassOn)
 #else
     (void)bPassOn;
 #endif
+}
+
+// The asking's verdict, on its thread: a display that would hold Qt for
+// ever, or refuse it, ends the start that is still going on; one that
+// took the asking in lets stderr be, as does one where nothing answers,
+// which libX11 does not remark on.
+void Judge(const DisplayCheck &check)
+{
+    GuardState &state = Guard();
+    const QMutexLocker lock(&state.mutex);
+    if (!check.bGoOn && state.bStarting)
+        EndWith(StartLine(check.sProblem));
+    ReleaseStderr(true);
 }
 
 void HoldMessage(QtMsgType type, const QMessageLogContext &context, const QString &sText)

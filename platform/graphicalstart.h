@@ -32,8 +32,9 @@ public:
     // thread of its own while Qt starts, so that a healthy display waits
     // for nothing; where it would hold Qt for ever, or refuse it, its
     // verdict ends the start with the line, and a failure of Qt is worded
-    // by what it found. Meanwhile stderr is held as Qt's messages are
-    // (libX11 says its refusals there itself, in English). Without a
+    // by what it found. Until the display has answered, stderr is held as
+    // Qt's messages are (libX11 says its refusals there itself, in
+    // English). Without a
     // thread, the display is asked here, and false where it would hold Qt.
     bool DisplayAnswers();
 
