@@ -48,12 +48,12 @@ int StartWindow(char *program)
     // Asked while Qt starts; answered before the window's first widget
     // would start the bridge to screen readers.
     ScreenReaderBuses buses;
-    // The display too, while the fonts' thread starts.
+    FontsAhead fonts;
     const QString sCaption = QString::fromUtf8(design::kWindowCaption);
     platform::GraphicalStartGuard guard(
         QStringLiteral("Impossibile aprire la finestra \"%1\"").arg(sCaption),
         QStringLiteral("La finestra \"%1\" si è chiusa").arg(sCaption));
-    FontsAhead fonts;
+    // The display, too, is asked while Qt starts.
     if (!guard.DisplayAnswers())
         return 1;
     QApplication app(qtArgc, qtArgv);
