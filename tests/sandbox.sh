@@ -8,10 +8,11 @@
 # are listed, with times and sizes, before and after the test, and must not
 # differ.
 #
-#   sandbox.sh run SANDBOX NAMES program|script COMMAND [ARGUMENT...]
+#   sandbox.sh run [--skip STATUS] SANDBOX NAMES program|script COMMAND [ARGUMENT...]
 #       runs COMMAND in SANDBOX; "program" runs a copy of the executable
 #       COMMAND from SANDBOX/bin, so that whatever the test puts beside its
 #       executable (a tips file) stays in the sandbox, even after a kill;
+#       STATUS is the one with which the test says it was skipped;
 #   sandbox.sh setup SANDBOXES BUILD NAMES [EXECUTABLE...]
 #       before the suite: removes what earlier runs left beside the test
 #       executables, and notes the real settings and the build folder but
@@ -108,6 +109,11 @@ build_listing() {
 }
 
 run() {
+    local skip=""
+    if [ "$1" = --skip ]; then
+        skip=$2
+        shift 2
+    fi
     local sandbox=$1 names=$2 kind=$3 command=$4
     shift 4
     case $sandbox in
@@ -160,8 +166,8 @@ run() {
 
     compare "The real settings" "$settings_before" "$(settings "$names")"
     compare "The executable's folder" "$beside_before" "$(listing "${watched[@]}")"
-    # A sandbox that passed holds nothing to look at.
-    [ "$status" -ne 0 ] || wipe "$sandbox"
+    # A sandbox that passed, or was skipped, holds nothing to look at.
+    [ "$status" -ne 0 ] && [ "$status" != "$skip" ] || wipe "$sandbox"
     return "$status"
 }
 

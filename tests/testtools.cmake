@@ -141,12 +141,13 @@ set(SUGGERIMENTO_TEST_SANDBOXES "${PROJECT_BINARY_DIR}/sandbox" CACHE PATH
 # own, and those of the copies the end-to-end tests make under other names.
 set(suggerimento_settings_names "${SUGGERIMENTO_PROGRAM}*" "consiglio*" ".consiglio*" "caff*")
 
-# suggerimento_add_test(NAME NAME COMMAND COMMAND [ARGUMENT...])
+# suggerimento_add_test(NAME NAME [SKIP_RETURN_CODE STATUS] COMMAND COMMAND [ARGUMENT...])
 # add_test for the suite, in the sandbox. A COMMAND that is a target is an
 # executable whose copy the sandbox runs, so that what it puts beside itself
-# stays in the sandbox; any other is a script, run where it is.
+# stays in the sandbox; any other is a script, run where it is. A test that
+# ends with STATUS was skipped, and its sandbox goes as a passing one's.
 function(suggerimento_add_test)
-    cmake_parse_arguments(ARG "" "NAME" "COMMAND" ${ARGN})
+    cmake_parse_arguments(ARG "" "NAME;SKIP_RETURN_CODE" "COMMAND" ${ARGN})
     list(POP_FRONT ARG_COMMAND command)
     # A program stores its settings under its executable's name.
     set(names "")
@@ -160,16 +161,23 @@ function(suggerimento_add_test)
     endif()
     set_property(GLOBAL APPEND PROPERTY SUGGERIMENTO_SANDBOXED_TESTS ${ARG_NAME})
     set_property(GLOBAL APPEND PROPERTY SUGGERIMENTO_TEST_SETTINGS_NAMES ${names})
+    set(skip "")
+    if(DEFINED ARG_SKIP_RETURN_CODE)
+        set(skip --skip ${ARG_SKIP_RETURN_CODE})
+    endif()
     if(NOT UNIX)
         add_test(NAME ${ARG_NAME} COMMAND ${command} ${ARG_COMMAND})
-        return()
+    else()
+        list(APPEND names ${suggerimento_settings_names})
+        list(JOIN names ":" names)
+        add_test(NAME ${ARG_NAME}
+            COMMAND ${PROJECT_SOURCE_DIR}/tests/sandbox.sh run ${skip}
+                ${SUGGERIMENTO_TEST_SANDBOXES}/${ARG_NAME} ${names} ${kind} ${command} ${ARG_COMMAND})
+        set_tests_properties(${ARG_NAME} PROPERTIES FIXTURES_REQUIRED suggerimento_sandbox)
     endif()
-    list(APPEND names ${suggerimento_settings_names})
-    list(JOIN names ":" names)
-    add_test(NAME ${ARG_NAME}
-        COMMAND ${PROJECT_SOURCE_DIR}/tests/sandbox.sh run
-            ${SUGGERIMENTO_TEST_SANDBOXES}/${ARG_NAME} ${names} ${kind} ${command} ${ARG_COMMAND})
-    set_tests_properties(${ARG_NAME} PROPERTIES FIXTURES_REQUIRED suggerimento_sandbox)
+    if(DEFINED ARG_SKIP_RETURN_CODE)
+        set_tests_properties(${ARG_NAME} PROPERTIES SKIP_RETURN_CODE ${ARG_SKIP_RETURN_CODE})
+    endif()
 endfunction()
 
 # The tests of DIRECTORY and of the folders below it.

@@ -11,8 +11,7 @@
 # stops and names what is missing. What was left out is measured against the
 # whole suite that build.sh test asks for, configured first with every tool
 # in view: on a machine that lacks some of them there is nothing to compare
-# with, and the test is skipped, as it is without root (which CI has) or
-# mount namespaces.
+# with, and the test is skipped, as it is without mount namespaces.
 # Usage: without_tools.sh CMAKE SOURCE-DIR GENERATOR CXX-COMPILER
 #     PROGRAM=DEBIAN-PACKAGE... (every tool a test of the suite looks for)
 set -euo pipefail
@@ -23,14 +22,39 @@ skip() {
 }
 
 if [ "${1:-}" != --in-namespace ]; then
-    [ "$(id -u)" -eq 0 ] || skip "only root may cover programs in a mount namespace of its own"
     command -v unshare >/dev/null || skip "no unshare (Debian: util-linux)"
     command -v dpkg-query >/dev/null || skip "not a Debian system: no dpkg-query to list the test packages' files"
-    unshare --mount --propagation private true 2>/dev/null \
-        || skip "this machine gives no mount namespace (unshare --mount failed)"
-    exec unshare --mount --propagation private -- "$0" --in-namespace "$@"
+    # A mount namespace whose mounts stay in it. Root makes its mounts
+    # private, but in a chroot, whose root is not a mount point, their
+    # propagation cannot be changed: there it is left as it is, and tried
+    # below. A user without root takes a user namespace of its own too, in
+    # which the kernel turns every shared mount into a slave.
+    if [ "$(id -u)" -eq 0 ]; then
+        for propagation in private unchanged; do
+            if unshare --mount --propagation "$propagation" true 2>/dev/null; then
+                exec unshare --mount --propagation "$propagation" -- "$0" --in-namespace "$@"
+            fi
+        done
+    fi
+    said=$(unshare --user --map-root-user --mount --propagation unchanged true 2>&1) \
+        || skip "this machine gives $(id -un) no mount namespace (unshare --mount failed: $said)"
+    exec unshare --user --map-root-user --mount --propagation unchanged -- "$0" --in-namespace "$@"
 fi
 shift
+
+# A mount made here must not reach the machine's mounts, where it would
+# outlive the namespace: a shared mount would carry it there.
+probe=$(mktemp -d)
+mount -t tmpfs probe "$probe" || skip "cannot mount in this mount namespace"
+if awk -v probe="$probe" 'BEGIN { gsub(/ /, "\\040", probe); gsub(/\t/, "\\011", probe) }
+    $5 == probe { found = 1 } END { exit !found }' "/proc/$PPID/mountinfo"; then
+    umount "$probe"
+    rmdir "$probe"
+    skip "the root lies on a shared mount, which would carry every program covered here out of \
+the namespace (make it a mount point of its own: mount --bind ROOT ROOT)"
+fi
+umount "$probe"
+rmdir "$probe"
 
 source "$(dirname "$0")/../e2e/lib.sh"
 CMAKE=$1 SOURCE=$2 GENERATOR=$3 CXX=$4

@@ -4,9 +4,10 @@
 # under Xvfb shows the report, a real key press dismisses it, and it ends
 # with status 1 having stored nothing; the window's test of the same case
 # checks the report's words, which a message box does not give away here.
-# Both run as "nobody": root may read any file, and the suite runs as root
-# in CI.
-# The same user also meets a settings file that it may not write.
+# Both run as a user whom the file's permissions bind: the user running the
+# suite, or "nobody" where that is root, who may read any file (CI runs the
+# suite as root). The same user also meets a settings file that it may not
+# write.
 # Usage: hard.sh PATH-TO-suggerimento PATH-TO-tst_hardinputs PATH-TO-tst_setting
 source "$(dirname "$0")/lib.sh"
 EXE=$(realpath "$1")
@@ -14,9 +15,7 @@ TEST_EXE=$(realpath "$2")
 SETTING_TEST_EXE=$(realpath "$3")
 start_display
 
-USER_NAME=nobody
-AS_USER=(setpriv --reuid="$USER_NAME" --regid=nogroup --clear-groups --)
-reachable_by "$USER_NAME"
+other_user
 
 # The other user gets a home, a runtime folder and a temporary folder of its
 # own, writable, so that a setting it stored would be seen.
@@ -24,13 +23,13 @@ use_home "$E2E_WORK/home-$USER_NAME" "$E2E_WORK/runtime-$USER_NAME"
 export TMPDIR="$E2E_WORK/tmp-$USER_NAME"
 mkdir -p "$HOME" "$XDG_RUNTIME_DIR" "$TMPDIR"
 chmod 700 "$XDG_RUNTIME_DIR"
-chown "$USER_NAME:nogroup" "$HOME" "$XDG_RUNTIME_DIR" "$TMPDIR"
+give_to_user "$HOME" "$XDG_RUNTIME_DIR" "$TMPDIR"
 
 echo "-- a tips file without read permission: the report, Enter, status 1"
 app="$E2E_WORK/app"
 install_program "$EXE" "$app"
 printf 'Non si legge.\r\n' >"$app/$SUGGERIMENTO_TIPS_FILE"
-chmod 600 "$app/$SUGGERIMENTO_TIPS_FILE"
+chmod 200 "$app/$SUGGERIMENTO_TIPS_FILE"
 "${AS_USER[@]}" test ! -r "$app/$SUGGERIMENTO_TIPS_FILE" || fail "$USER_NAME may read the tips file"
 
 start_program "${AS_USER[@]}" "$app/$SUGGERIMENTO_PROGRAM"
@@ -45,7 +44,7 @@ expect_exit 1
 echo "-- the same in the window's test: the report's words, status 1, nothing stored"
 tests="$E2E_WORK/tests"
 install_program "$TEST_EXE" "$tests" tst_hardinputs
-chown "$USER_NAME:nogroup" "$tests"
+give_to_user "$tests"
 QT_QPA_PLATFORM=offscreen "${AS_USER[@]}" "$tests/tst_hardinputs" unreadableTipsFile \
     >"$E2E_WORK/test.log" 2>&1 || fail "$(cat "$E2E_WORK/test.log")"
 grep -q '^PASS   : TestHardInputs::unreadableTipsFile()' "$E2E_WORK/test.log" \

@@ -67,6 +67,29 @@ start_display() {
     chmod 700 "$XDG_RUNTIME_DIR"
 }
 
+# other_user: sets USER_NAME and AS_USER, the words before a command that
+# runs it as a user whom a file's permissions bind. Root may read and write
+# any file, so as root that is "nobody", who is given the test's folder;
+# any other user is bound by its own files' permissions, and is that user.
+other_user() {
+    if [ "$(id -u)" -ne 0 ]; then
+        USER_NAME=$(id -un)
+        AS_USER=()
+        return
+    fi
+    USER_NAME=nobody
+    AS_USER=(setpriv --reuid="$USER_NAME" --regid=nogroup --clear-groups --)
+    local said
+    said=$("${AS_USER[@]}" true 2>&1) || fail "root cannot become $USER_NAME: $said"
+    reachable_by "$USER_NAME"
+}
+
+# give_to_user PATH...: gives each PATH to the other user, where that is
+# not the one running the test.
+give_to_user() {
+    [ "$(id -u)" -ne 0 ] || chown "$USER_NAME:nogroup" "$@"
+}
+
 # reachable_by USER: fails, saying why, where USER may not enter the test's
 # folder (the sandboxes are in a folder of a private home). USER may not
 # reach the source tree either: in the sanitizer build the programs it runs

@@ -79,7 +79,9 @@ stored() { grep -qxF "$SETTING_LINE=$1" "$store" 2>/dev/null; }
 
 # Who opens the tips file, which the window reaches through the link beside it.
 watch_tips() {
+    # Made before inotifywait starts, which may be after the first look.
     : >"$E2E_WORK/events"
+    : >"$E2E_WORK/watch.log"
     inotifywait -m -e open --format '%e %f' "$(dirname "$tips")" \
         >"$E2E_WORK/events" 2>"$E2E_WORK/watch.log" &
     WATCH_PID=$!
@@ -177,15 +179,13 @@ fi
 rm "$programdir/$SUGGERIMENTO_PROGRAM"
 mv "$programdir/$SUGGERIMENTO_PROGRAM-1.0" "$programdir/$SUGGERIMENTO_PROGRAM"
 
-echo "-- a store its user may not read: the tips are shown (as nobody, since root reads any file)"
-USER_NAME=nobody
-reachable_by "$USER_NAME"
+echo "-- a store its user may not read: the tips are shown (as nobody where root runs the suite, since root reads any file)"
+other_user
 tests="$E2E_WORK/tests"
 install_program "$TEST_EXE" "$tests" tst_autostart
-chown "$USER_NAME:nogroup" "$tests"
+give_to_user "$tests"
 (cd "$tests" && HOME="$tests" TMPDIR="$tests" QT_QPA_PLATFORM=offscreen \
-    setpriv --reuid="$USER_NAME" --regid=nogroup --clear-groups -- \
-    ./tst_autostart unreadableStoreShowsTips) >"$E2E_WORK/test.log" 2>&1 \
+    "${AS_USER[@]}" ./tst_autostart unreadableStoreShowsTips) >"$E2E_WORK/test.log" 2>&1 \
     || fail "$(cat "$E2E_WORK/test.log")"
 grep -q '^PASS   : TestAutostart::unreadableStoreShowsTips()' "$E2E_WORK/test.log" \
     || fail "the test did not pass: $(cat "$E2E_WORK/test.log")"
