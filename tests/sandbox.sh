@@ -134,12 +134,13 @@ run() {
     # Directory rules ask.
     chmod 755 "$sandbox" "$sandbox/home"
     chmod 700 "$sandbox/runtime"
-    # What a test gives another user lies in its temporary folder. Where the
-    # build lies in a folder only its owner may enter (a checkout in
-    # mktemp -d), that folder is made in the system's, and the sandbox links
-    # to it, so that the next run wipes it even after a kill.
+    # What a test gives another user lies in its temporary folder. Where root
+    # runs the suite (the one user who needs another, to whom permissions
+    # apply) and the build lies in a folder only its owner may enter (a
+    # checkout in mktemp -d), that folder is made in the system's, and the
+    # sandbox links to it, so that the next run wipes it even after a kill.
     local tmp=$sandbox/tmp
-    if passable "$sandbox"; then
+    if [ "$(id -u)" -ne 0 ] || passable "$sandbox"; then
         mkdir "$tmp"
     else
         tmp=$(mktemp -d "${TMPDIR:-/tmp}/suggerimento-sandbox.XXXXXX")

@@ -26,7 +26,14 @@ copy_sources() {
             | while IFS= read -r -d '' file; do [ -e "$file" ] && printf '%s\0' "$file"; done \
             | tar --null -T - -cf -) | tar -xf - -C "$1"
     else
-        (cd "$SOURCE" && tar --exclude=./.git --exclude='./build*' -cf - .) | tar -xf - -C "$1"
+        # Sources without git (a tarball, a copy): all but the build
+        # folders, which are folders alone; build.sh and buildfacts.h.in
+        # are sources.
+        local excluded=(--no-wildcards --exclude=./.git) folder
+        while IFS= read -r -d '' folder; do
+            excluded+=(--exclude="$folder")
+        done < <(cd "$SOURCE" && find . -mindepth 1 -maxdepth 1 -type d -name 'build*' -print0)
+        (cd "$SOURCE" && tar "${excluded[@]}" -cf - .) | tar -xf - -C "$1"
     fi
 }
 
