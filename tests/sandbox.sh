@@ -101,6 +101,22 @@ passable() {
     done
 }
 
+# system_temp: prints the system's temporary folder that every user may
+# pass through and where programs may run (the tests run copies of theirs
+# from there): the first such of TMPDIR, /tmp and /var/tmp, as a /tmp
+# mounted noexec is not. Where there is none, the other user's tests say
+# that it cannot enter the sandbox.
+system_temp() {
+    local folder
+    for folder in ${TMPDIR:+"$TMPDIR"} /tmp /var/tmp; do
+        [ -d "$folder" ] && [ -w "$folder" ] && passable "$folder/." || continue
+        findmnt -n -o OPTIONS --target "$folder" | tr , '\n' | grep -qx noexec && continue
+        echo "$folder"
+        return 0
+    done
+    return 1
+}
+
 # The build folder, but for the sandboxes, CTest's own logs and the build
 # system's notes (the package test builds what is out of date).
 build_listing() {
@@ -140,10 +156,11 @@ run() {
     # checkout in mktemp -d), that folder is made in the system's, and the
     # sandbox links to it, so that the next run wipes it even after a kill.
     local tmp=$sandbox/tmp
-    if [ "$(id -u)" -ne 0 ] || passable "$sandbox"; then
+    local system
+    if [ "$(id -u)" -ne 0 ] || passable "$sandbox" || ! system=$(system_temp); then
         mkdir "$tmp"
     else
-        tmp=$(mktemp -d "${TMPDIR:-/tmp}/suggerimento-sandbox.XXXXXX")
+        tmp=$(mktemp -d "$system/suggerimento-sandbox.XXXXXX")
         ln -s "$tmp" "$sandbox/tmp"
     fi
     chmod 755 "$tmp"
