@@ -23,7 +23,7 @@ fi
 
 # The user nobody may read the copy, if not the checkout.
 install -m 644 "$1" "$E2E_WORK/build.sh"
-mkdir "$E2E_WORK/bin" "$E2E_WORK/refusing"
+mkdir -m 755 "$E2E_WORK/bin" "$E2E_WORK/refusing"
 for tool in bash dpkg-query grep id cat; do
     ln -s "$(command -v "$tool")" "$E2E_WORK/bin/$tool"
     ln -s "$(command -v "$tool")" "$E2E_WORK/refusing/$tool"

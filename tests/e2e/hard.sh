@@ -30,6 +30,7 @@ app="$E2E_WORK/app"
 install_program "$EXE" "$app"
 printf 'Non si legge.\r\n' >"$app/$SUGGERIMENTO_TIPS_FILE"
 chmod 200 "$app/$SUGGERIMENTO_TIPS_FILE"
+"${AS_USER[@]}" test -x "$app/$SUGGERIMENTO_PROGRAM" || fail "$USER_NAME may not run $app/$SUGGERIMENTO_PROGRAM"
 "${AS_USER[@]}" test ! -r "$app/$SUGGERIMENTO_TIPS_FILE" || fail "$USER_NAME may read the tips file"
 
 start_program "${AS_USER[@]}" "$app/$SUGGERIMENTO_PROGRAM"

@@ -106,10 +106,12 @@ reachable_by() {
     fi
 }
 
-# install_program EXE FOLDER [NAME]: copies the executable alone into FOLDER.
+# install_program EXE FOLDER [NAME]: copies the executable alone into FOLDER,
+# both open to every user whatever the umask, as an install makes them.
 install_program() {
     mkdir -p "$2"
-    cp "$1" "$2/${3:-$SUGGERIMENTO_PROGRAM}"
+    chmod 755 "$2"
+    install -m 755 "$1" "$2/${3:-$SUGGERIMENTO_PROGRAM}"
 }
 
 # start_program PATH: starts it in the background; sets PROGRAM_PID.
