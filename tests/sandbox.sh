@@ -102,15 +102,16 @@ passable() {
 }
 
 # system_temp: prints the system's temporary folder that every user may
-# pass through and where programs may run (the tests run copies of theirs
-# from there): the first such of TMPDIR, /tmp and /var/tmp, as a /tmp
-# mounted noexec is not. Where there is none, the other user's tests say
-# that it cannot enter the sandbox.
+# pass through, where programs may run (the tests run copies of theirs from
+# there) and whose name is short (see run): the first such of TMPDIR, /tmp
+# and /var/tmp, as a /tmp mounted noexec is not. Where there is none, the
+# other user's tests say that it cannot enter the sandbox.
 system_temp() {
     local folder
     for folder in ${TMPDIR:+"$TMPDIR"} /tmp /var/tmp; do
-        [ -d "$folder" ] && [ -w "$folder" ] && passable "$folder/." || continue
-        findmnt -n -o OPTIONS --target "$folder" | tr , '\n' | grep -qx noexec && continue
+        [ ${#folder} -le 25 ] && [ -d "$folder" ] && [ -w "$folder" ] && passable "$folder/." \
+            || continue
+        findmnt -n -o OPTIONS --target "$folder" | tr , '\n' | grep -x noexec >/dev/null && continue
         echo "$folder"
         return 0
     done
@@ -155,9 +156,13 @@ run() {
     # apply) and the build lies in a folder only its owner may enter (a
     # checkout in mktemp -d), that folder is made in the system's, and the
     # sandbox links to it, so that the next run wipes it even after a kill.
+    # So it is too where the sandbox lies deep: the tests make sockets in
+    # their temporary folder, 46 bytes below it at most, and libdbus takes
+    # a socket's path of 99 bytes at most.
     local tmp=$sandbox/tmp
     local system
-    if [ "$(id -u)" -ne 0 ] || passable "$sandbox" || ! system=$(system_temp); then
+    if { [ ${#tmp} -le 53 ] && { [ "$(id -u)" -ne 0 ] || passable "$sandbox"; }; } \
+        || ! system=$(system_temp); then
         mkdir "$tmp"
     else
         tmp=$(mktemp -d "$system/suggerimento-sandbox.XXXXXX")

@@ -12,12 +12,6 @@ EXE=$(realpath "$1")
 BUSFAULT=$(realpath "$2")
 start_display
 
-# libdbus takes a socket's path of at most 99 bytes, which the test's own
-# folder passes in a build of a deeper folder: the sockets lie in a folder
-# of their own, with a short name, that goes with the test.
-SOCKETS=$(mktemp -d /tmp/suggerimento-buses.XXXXXX)
-trap 'e2e_cleanup; rm -rf "$SOCKETS"' EXIT
-
 app="$E2E_WORK/app"
 install_program "$EXE" "$app"
 printf 'Un suggerimento qualsiasi.\r\n' >"$app/$SUGGERIMENTO_TIPS_FILE"
@@ -30,9 +24,9 @@ WINDOW_WATCHDOG_MS=10000
 GIVEN_UP="senza i lettori di schermo"
 
 # serve KIND NAME: a bus of KIND (healthy, stopped, silent, mute) at
-# $SOCKETS/NAME.sock; sets BUS to its address.
+# $E2E_WORK/NAME.sock; sets BUS to its address.
 serve() {
-    local socket="$SOCKETS/$2.sock" log="$E2E_WORK/$2.log" pid
+    local socket="$E2E_WORK/$2.sock" log="$E2E_WORK/$2.log" pid
     rm -f "$socket"
     case "$1" in
         healthy | stopped)

@@ -147,7 +147,7 @@ for page in "$SOURCE/README.md" "$SOURCE"/docs/*.md; do
         file=${target%%#*}
         [ -n "$file" ] && path="$(dirname "$page")/$file" || path=$page
         [ -e "$path" ] || fail "${page#"$SOURCE/"} links to $file, which is not there"
-        [[ $target != *"#"* ]] || anchors_of "$path" | grep -qxF "${target#*#}" \
+        [[ $target != *"#"* ]] || anchors_of "$path" | grep -xF "${target#*#}" >/dev/null \
             || fail "${page#"$SOURCE/"} links to $target, a heading $file does not have"
     done < <(grep -o '\]([^)]*)' "$page" | sed 's/^](//; s/)$//' | grep -v '^[a-z]*://')
 done
