@@ -24,6 +24,8 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
+#ifdef SUGGERIMENTO_BUS_PROBE
+
 int HexDigit(char c)
 {
     if (c >= '0' && c <= '9')
@@ -74,8 +76,6 @@ std::string Escape(const std::string &sValue)
     }
     return sOut;
 }
-
-#ifdef SUGGERIMENTO_BUS_PROBE
 
 using socketio::Io;
 using socketio::ReceiveSome;

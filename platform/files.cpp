@@ -91,6 +91,7 @@ void OpenForReading(QFile &file, const QString &sPath)
 #endif
 }
 
+#if defined(Q_OS_UNIX)
 // Linux gives a fresh buffer its memory one 4 KiB page at a time, as the
 // read first writes to it; for a file of tens of megabytes those tens of
 // thousands of page faults cost several times the copy itself. Huge pages,
@@ -108,6 +109,7 @@ void AdviseHugePages(char *data, qint64 size)
     Q_UNUSED(size);
 #endif
 }
+#endif
 
 // Reads all size bytes of a large file into bytes with several threads at
 // once, each a share of the file at its own offset: one thread alone copies at

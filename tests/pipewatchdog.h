@@ -7,6 +7,8 @@
 #include <QFile>
 #include <QString>
 
+// Named pipes are Unix's.
+#if defined(Q_OS_UNIX)
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
@@ -68,3 +70,4 @@ private:
     int m_fd = -1;
     std::thread m_thread;
 };
+#endif

@@ -13,6 +13,11 @@
 #include <QTemporaryDir>
 #include <QtGlobal>
 
+#if defined(Q_OS_WIN)
+#include <QUuid>
+#include <qt_windows.h>
+#endif
+
 // The check box's setting: its address in QSettings, and its lines as the
 // store's file holds them, the section in brackets and a space in the key
 // as %20.
@@ -36,9 +41,53 @@ inline QByteArray BrokenStoredSetting(const char *value)
     return "[" SUGGERIMENTO_SETTINGS_SECTION "\n" + StoredKey() + '=' + value + '\n';
 }
 
+#if defined(Q_OS_WIN)
+// On Windows the store is the registry, which XDG_CONFIG_HOME does not move:
+// for as long as it lives, this process's HKEY_CURRENT_USER is a fresh key
+// of its own, HKEY_CURRENT_USER\Software\suggerimento-test-<uuid>, so that the program's
+// Software\<name> lands beneath it; the key is then removed, and
+// HKEY_CURRENT_USER is the user's own again. Only this process is moved: a
+// program it starts reads the user's own registry.
+class TemporaryRegistryRoot
+{
+public:
+    TemporaryRegistryRoot()
+        : m_name(QStringLiteral("Software\\suggerimento-test-")
+                 + QUuid::createUuid().toString(QUuid::WithoutBraces))
+    {
+        HKEY key = nullptr;
+        if (RegCreateKeyExW(HKEY_CURRENT_USER, Wide(m_name), 0, nullptr, REG_OPTION_NON_VOLATILE,
+                            KEY_ALL_ACCESS, nullptr, &key, nullptr)
+                != ERROR_SUCCESS
+            || RegOverridePredefKey(HKEY_CURRENT_USER, key) != ERROR_SUCCESS)
+            qFatal("no registry key of the test's own for the settings store");
+        RegCloseKey(key);
+    }
+    ~TemporaryRegistryRoot()
+    {
+        RegOverridePredefKey(HKEY_CURRENT_USER, nullptr);
+        RegDeleteTreeW(HKEY_CURRENT_USER, Wide(m_name));
+        RegDeleteKeyW(HKEY_CURRENT_USER, Wide(m_name));
+    }
+    TemporaryRegistryRoot(const TemporaryRegistryRoot &) = delete;
+    TemporaryRegistryRoot &operator=(const TemporaryRegistryRoot &) = delete;
+
+    // The key that stands for HKEY_CURRENT_USER, below the user's own.
+    QString name() const { return m_name; }
+
+private:
+    static const wchar_t *Wide(const QString &s)
+    {
+        return reinterpret_cast<const wchar_t *>(s.utf16());
+    }
+
+    QString m_name;
+};
+#endif
+
 // Points the user's settings folder at a fresh temporary folder through
 // XDG_CONFIG_HOME, which the program reads, for as long as it lives; the
-// variable is then as it was.
+// variable is then as it was. On Windows the registry is moved too.
 class TemporarySettingsStore
 {
 public:
@@ -66,4 +115,7 @@ private:
 
     QTemporaryDir m_dir;
     ScopedVariable m_config;
+#if defined(Q_OS_WIN)
+    TemporaryRegistryRoot m_registry;
+#endif
 };

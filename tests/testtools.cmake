@@ -151,6 +151,9 @@ function(suggerimento_add_test)
     list(POP_FRONT ARG_COMMAND command)
     # A program stores its settings under its executable's name.
     set(names "")
+    # add_test puts the emulator of a cross-build (Wine) before a target
+    # named as such, not before its file.
+    set(target_or_script ${command})
     if(TARGET ${command})
         list(APPEND names ${command})
         set_property(GLOBAL APPEND PROPERTY SUGGERIMENTO_TEST_EXECUTABLES $<TARGET_FILE:${command}>)
@@ -166,7 +169,7 @@ function(suggerimento_add_test)
         set(skip --skip ${ARG_SKIP_RETURN_CODE})
     endif()
     if(NOT UNIX)
-        add_test(NAME ${ARG_NAME} COMMAND ${command} ${ARG_COMMAND})
+        add_test(NAME ${ARG_NAME} COMMAND ${target_or_script} ${ARG_COMMAND})
     else()
         list(APPEND names ${suggerimento_settings_names})
         list(JOIN names ":" names)

@@ -1090,6 +1090,9 @@ void TestFrmTip::qtTextsAreItalian()
 
 void TestFrmTip::unreadableTipsFileIsReported()
 {
+#if !defined(Q_OS_UNIX)
+    QSKIP("/proc/self/mem and POSIX links are Unix's: on Windows QFile::link makes a shortcut");
+#else
     // Reading /proc/self/mem from its start fails for every user, root too:
     // a file that exists and opens, but cannot be read.
     QVERIFY(QFile::link(QStringLiteral("/proc/self/mem"), TipsFileBesideExecutable::path()));
@@ -1103,6 +1106,7 @@ void TestFrmTip::unreadableTipsFileIsReported()
     QVERIFY2(sText.contains(QStringLiteral("errore imprevisto")), qPrintable(sText));
     for (QWidget *widget : QApplication::topLevelWidgets())
         QVERIFY(!widget->isVisible());
+#endif
 }
 
 QTEST_MAIN(TestFrmTip)
