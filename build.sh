@@ -109,7 +109,8 @@ SUITE=(-DBUILD_TESTING=ON -DSUGGERIMENTO_E2E=ON -DSUGGERIMENTO_INSTALL_TEST=ON
 # The Windows build: Debian's MinGW-w64 compilers, a Qt for Windows built
 # from Debian's own sources of the host's Qt, and Wine to run the tests.
 WINDOWS_PACKAGES=(g++-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64 wine wine64 cmake ninja-build
-    dpkg-dev qt6-base-dev qt6-translations-l10n xvfb xauth xdotool x11-apps fonts-dejavu-core)
+    dpkg-dev qt6-base-dev qt6-translations-l10n xvfb xauth xdotool x11-apps openbox wmctrl
+    fonts-dejavu-core)
 # Only what the program and its tests need: QtCore, QtGui, QtWidgets, QtTest,
 # the Windows platform plugin and the offscreen one, with Qt's own copies of
 # the libraries Windows lacks. Debian's sources lack the tablet header, and

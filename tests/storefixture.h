@@ -75,11 +75,51 @@ public:
     // The key that stands for HKEY_CURRENT_USER, below the user's own.
     QString name() const { return m_name; }
 
+    // The check box's value that the registry holds for application sApp,
+    // read with the system's own call, not QSettings; a null string where
+    // there is none.
+    QString value(const QString &sApp) const
+    {
+        wchar_t data[64] = {};
+        DWORD size = sizeof data - sizeof data[0];
+        if (RegGetValueW(HKEY_CURRENT_USER, Wide(ValueKey(sApp)), Wide(ValueName()), RRF_RT_REG_SZ,
+                         nullptr, data, &size)
+            != ERROR_SUCCESS)
+            return QString();
+        return QString::fromWCharArray(data);
+    }
+    // Stores sValue there, as the program would.
+    bool setValue(const QString &sApp, const QString &sValue) const
+    {
+        return RegSetKeyValueW(HKEY_CURRENT_USER, Wide(ValueKey(sApp)), Wide(ValueName()), REG_SZ,
+                               sValue.utf16(), DWORD((sValue.size() + 1) * sizeof(wchar_t)))
+            == ERROR_SUCCESS;
+    }
+    // True while nothing at all has been stored.
+    bool isEmpty() const
+    {
+        HKEY key = nullptr;
+        if (RegOpenKeyExW(HKEY_CURRENT_USER, nullptr, 0, KEY_READ, &key) != ERROR_SUCCESS)
+            return false;
+        DWORD subkeys = 0;
+        DWORD values = 0;
+        const bool bRead = RegQueryInfoKeyW(key, nullptr, nullptr, nullptr, &subkeys, nullptr,
+                                            nullptr, &values, nullptr, nullptr, nullptr, nullptr)
+            == ERROR_SUCCESS;
+        RegCloseKey(key);
+        return bRead && subkeys == 0 && values == 0;
+    }
+
 private:
     static const wchar_t *Wide(const QString &s)
     {
         return reinterpret_cast<const wchar_t *>(s.utf16());
     }
+    static QString ValueKey(const QString &sApp)
+    {
+        return QStringLiteral("Software\\%1\\%1\\" SUGGERIMENTO_SETTINGS_SECTION).arg(sApp);
+    }
+    static QString ValueName() { return QStringLiteral(SUGGERIMENTO_SETTINGS_KEY); }
 
     QString m_name;
 };
@@ -98,6 +138,12 @@ public:
     TemporarySettingsStore &operator=(const TemporarySettingsStore &) = delete;
 
     QString path() const { return m_dir.path(); }
+#if defined(Q_OS_WIN)
+    const TemporaryRegistryRoot &registry() const
+    {
+        return m_registry;
+    }
+#endif
     // Where the program's value lands for an executable named sApp.
     QString fileFor(const QString &sApp) const
     {

@@ -146,6 +146,9 @@ void TestAutostart::storeIsReadNotWritten()
     QFETCH(QByteArray, contents);
     QFETCH(bool, bFolder);
     QFETCH(bool, bShow);
+#if !defined(Q_OS_UNIX)
+    QSKIP("the INI file's contents: on Windows the store is the registry");
+#endif
     const TemporarySettingsStore store;
     const QString sFile = store.fileFor(QStringLiteral(SUGGERIMENTO_PROGRAM));
     if (bFolder)
@@ -194,7 +197,11 @@ void TestAutostart::readsWhatTheWindowWrites()
     const TemporarySettingsStore store;
     platform::WriteSetting(showtips::StoreOf(kProgram), showtips::Section(), showtips::Key(),
                            value);
+#if defined(Q_OS_WIN)
+    QCOMPARE(store.registry().value(QStringLiteral(SUGGERIMENTO_PROGRAM)), value);
+#else
     QVERIFY(QFile::exists(store.fileFor(QStringLiteral(SUGGERIMENTO_PROGRAM))));
+#endif
 
     QCOMPARE(autostart::ReadShowTipsAtLogin(kProgram), bShow);
 }

@@ -41,10 +41,10 @@ QString Faults(const QWidget &form, int designLines)
 
     // One factor for the window and every rectangle, to rounding.
     const double factor = form.width() / double(design::ClientSize().width());
-    const auto near = [factor](int designed, int actual) {
+    const auto closeTo = [factor](int designed, int actual) {
         return std::abs(designed * factor - actual) <= 1.0;
     };
-    if (!near(design::ClientSize().height(), form.height()))
+    if (!closeTo(design::ClientSize().height(), form.height()))
         faults << QStringLiteral("the window's height is not in proportion");
 
     for (const design::ControlRow &row : design::kControls) {
@@ -56,8 +56,8 @@ QString Faults(const QWidget &form, int designLines)
         }
         const QRect g = control->geometry();
         const QRect d = row.rect;
-        if (!near(d.x(), g.x()) || !near(d.y(), g.y()) || !near(d.height(), g.height())
-            || !(near(d.width(), g.width()) || (row.widens && g.width() > d.width() * factor)))
+        if (!closeTo(d.x(), g.x()) || !closeTo(d.y(), g.y()) || !closeTo(d.height(), g.height())
+            || !(closeTo(d.width(), g.width()) || (row.widens && g.width() > d.width() * factor)))
             faults << QStringLiteral("%1 at %2,%3 %4x%5 is not the table's times %6")
                           .arg(name)
                           .arg(g.x())

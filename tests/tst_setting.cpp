@@ -186,6 +186,14 @@ void TestSetting::clicksStoreTheValue()
 
     click(box);
     QTRY_VERIFY(!box->isChecked());
+#if defined(Q_OS_WIN)
+    // In the registry, under the executable's name.
+    QTRY_COMPARE(store.registry().value(App()), QStringLiteral("0"));
+    click(box);
+    QTRY_VERIFY(box->isChecked());
+    QTRY_COMPARE(store.registry().value(App()), QStringLiteral("1"));
+    Q_UNUSED(sFile);
+#else
     QTRY_COMPARE(StoredValue(sFile), QStringLiteral("0"));
     // On disk at once, as an INI file named after the executable.
     QFile file(sFile);
@@ -199,20 +207,29 @@ void TestSetting::clicksStoreTheValue()
     QTRY_COMPARE(StoredValue(sFile), QStringLiteral("1"));
     QVERIFY(file.open(QIODevice::ReadOnly));
     QVERIFY(file.readAll().contains(StoredKey() + "=1\n"));
+#endif
     QCOMPARE(reports.texts, QStringList());
 }
 
 void TestSetting::storedZeroChangesNothingAtStart()
 {
     TemporarySettingsStore store;
+#if defined(Q_OS_WIN)
+    QVERIFY(store.registry().setValue(App(), QStringLiteral("0")));
+#else
     const QString sFile = store.fileFor(App());
     QVERIFY(WriteFile(sFile, StoredSetting("0")));
+#endif
     frmTip form;
     QVERIFY(form.Open());
     QVERIFY(QTest::qWaitForWindowExposed(&form));
     QVERIFY(form.isVisible());
     QVERIFY(Control<QCheckBox>(form, "chkLoadTipsAtStartup")->isChecked());
+#if defined(Q_OS_WIN)
+    QCOMPARE(store.registry().value(App()), QStringLiteral("0"));
+#else
     QCOMPARE(StoredValue(sFile), QStringLiteral("0"));
+#endif
 }
 
 void TestSetting::startWritesNothing()
@@ -228,6 +245,9 @@ void TestSetting::startWritesNothing()
         form.close();
     }
     QCOMPARE(QDir(store.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot), QStringList());
+#if defined(Q_OS_WIN)
+    QVERIFY(store.registry().isEmpty());
+#endif
 }
 
 // A malformed file where QSettings with fallbacks would read the
@@ -249,6 +269,9 @@ void TestSetting::malformedFilesDoNotFailTheWrite()
     QFETCH(QString, file);
     QFETCH(QByteArray, contents);
     QFETCH(QByteArray, kept);
+#if !defined(Q_OS_UNIX)
+    QSKIP("an INI file's faults: on Windows the store is the registry");
+#endif
     TemporarySettingsStore store;
     QVERIFY(WriteFile(QDir(store.path()).filePath(file), contents));
     CapturedReports reports;
@@ -293,6 +316,9 @@ void TestSetting::failedWriteIsReported()
     QFETCH(bool, bFolderForFile);
     QFETCH(QByteArray, fallback);
     QFETCH(QString, reason);
+#if !defined(Q_OS_UNIX)
+    QSKIP("files and folders in the way of the INI file: on Windows the store is the registry");
+#endif
     TemporarySettingsStore store;
     const QString sBlocker
         = bFolderForFile ? store.fileFor(App()) : QDir(store.path()).filePath(App());

@@ -93,15 +93,20 @@ void TestTipsFile::reads_data()
     QVERIFY(QDir(m_dir.path()).mkpath(QStringLiteral("cartella/" SUGGERIMENTO_TIPS_FILE)));
     const QString sTips = write(QStringLiteral("tre.clv"), "uno\r\ndue è\r\n  tre  \r\n");
     const QString sEmpty = write(QStringLiteral("vuoto.clv"), QByteArray());
+#if defined(Q_OS_UNIX)
     const QString sLinked = m_dir.filePath(QStringLiteral("collegato.clv"));
     QVERIFY(QFile::link(sTips, sLinked));
+#endif
     const QStringList three{QStringLiteral("uno"), QStringLiteral("due è"),
                             QStringLiteral("  tre  ")};
 
     for (const Way way : {Way::Now, Way::Ahead}) {
         const char *sWay = way == Way::Now ? "now" : "ahead";
         QTest::addRow("%s: a file of three tips", sWay) << way << sTips << std::optional(three);
+#if defined(Q_OS_UNIX)
+        // A POSIX link; on Windows QFile::link makes a shortcut.
         QTest::addRow("%s: through a link", sWay) << way << sLinked << std::optional(three);
+#endif
         QTest::addRow("%s: an empty file", sWay) << way << sEmpty << std::optional(QStringList());
         QTest::addRow("%s: no such file", sWay)
             << way << m_dir.filePath(QStringLiteral("manca.clv")) << std::optional<QStringList>();
@@ -154,6 +159,9 @@ void TestTipsFile::oneTipIsDecodedAhead()
 
 void TestTipsFile::errorComesWhenTaken()
 {
+#if !defined(Q_OS_UNIX)
+    QSKIP("/proc/self/mem and POSIX links are Unix's");
+#endif
     // A file that the system lists as a regular file but refuses to read.
     const QString sPath = m_dir.filePath(QStringLiteral("memoria.clv"));
     QVERIFY(QFile::link(QStringLiteral("/proc/self/mem"), sPath));
@@ -188,6 +196,9 @@ void TestTipsFile::reportNamesTheLinksTarget_data()
 
 void TestTipsFile::reportNamesTheLinksTarget()
 {
+#if !defined(Q_OS_UNIX)
+    QSKIP("/proc and POSIX links are Unix's: on Windows QFile::link makes a shortcut");
+#endif
     QFETCH(QString, sPath);
     QFETCH(bool, bThroughLink);
     const QString sMemory = QStringLiteral("/proc/%1/mem").arg(QCoreApplication::applicationPid());

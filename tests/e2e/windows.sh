@@ -4,13 +4,24 @@
 # with nothing else on the path, on a display of its own: real key presses
 # draw tips, write the setting to the registry and close the window; the
 # tips file in each of its encodings, the missing file, and the launcher's
-# choice.
+# choice, under a window manager.
 # Usage: windows.sh WINE-RUN PREFIX ZIP
 source "$(dirname "$0")/lib.sh"
 WINE_RUN=$1
 PREFIX=$2
 ZIP=$3
 start_display
+# Wine leaves the focus to a window manager, as on a desktop: openbox, with
+# a configuration of the test's own that binds no key the window uses.
+cat >"$E2E_WORK/rc.xml" <<'XML'
+<?xml version="1.0" encoding="UTF-8"?>
+<openbox_config xmlns="http://openbox.org/3.4/rc"><keyboard/></openbox_config>
+XML
+openbox --sm-disable --config-file "$E2E_WORK/rc.xml" >"$E2E_WORK/wm.log" 2>&1 &
+E2E_PIDS+=($!)
+disown $!
+wm_running() { wmctrl -m 2>/dev/null | grep -q '^Name: Openbox'; }
+wait_until 20 wm_running || fail "openbox did not start: $(cat "$E2E_WORK/wm.log")"
 
 folder="$E2E_WORK/unpacked"
 mkdir -p "$folder"
