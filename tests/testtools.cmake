@@ -170,6 +170,8 @@ function(suggerimento_add_test)
     endif()
     if(NOT UNIX)
         add_test(NAME ${ARG_NAME} COMMAND ${target_or_script} ${ARG_COMMAND})
+        # The check after the suite of a build under Wine (below).
+        set_tests_properties(${ARG_NAME} PROPERTIES FIXTURES_REQUIRED suggerimento_registry)
     else()
         list(APPEND names ${suggerimento_settings_names})
         list(JOIN names ":" names)
@@ -205,6 +207,13 @@ function(suggerimento_add_sandbox_checks)
                 "suggerimento_add_test (tests/testtools.cmake).")
         endif()
     endforeach()
+    if(WIN32 AND CMAKE_CROSSCOMPILING AND SUGGERIMENTO_WINE AND sandboxed)
+        # Under Wine the registry is the store: after the suite it holds
+        # nothing of a test's.
+        add_test(NAME registry_check COMMAND ${PROJECT_SOURCE_DIR}/tests/registrycheck.sh
+            ${PROJECT_SOURCE_DIR}/cmake/wine-run.sh ${SUGGERIMENTO_WINEPREFIX})
+        set_tests_properties(registry_check PROPERTIES FIXTURES_CLEANUP suggerimento_registry)
+    endif()
     if(NOT UNIX OR NOT sandboxed)
         return()
     endif()
