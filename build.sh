@@ -123,8 +123,6 @@ QT_WINDOWS_FLAGS=(-DCMAKE_BUILD_TYPE=Release -DBUILD_SHARED_LIBS=ON
     -DFEATURE_system_zlib=OFF -DFEATURE_system_pcre2=OFF -DFEATURE_system_freetype=OFF
     -DFEATURE_system_harfbuzz=OFF -DFEATURE_system_doubleconversion=OFF
     -DFEATURE_system_libpng=OFF -DFEATURE_system_jpeg=OFF)
-# Jobs of the Qt build; a later build finds it in the cache.
-QT_WINDOWS_JOBS=${QT_WINDOWS_JOBS:-$(nproc)}
 
 windows_root() {
     if [ "$(id -u)" -eq 0 ]; then
@@ -187,16 +185,17 @@ windows_qt() {
         # apt's own user cannot write into a private folder of root's.
         apt-get source -qq "qt6-base=$version" 2>&1 | grep -v 'unsandboxed as root' || true
     ) >&2
-    local source
+    # QT_WINDOWS_JOBS: the jobs of the Qt build, all the CPUs unless given.
+    local source jobs=${QT_WINDOWS_JOBS:-$(nproc)}
     source=$(find "$work" -maxdepth 1 -type d -name 'qt6-base-*' | head -n1)
     [ -n "$source" ] || windows_unavailable "apt-get source qt6-base=$version brought no sources."
-    echo "build.sh windows: building Qt $version for Windows into $cache ($QT_WINDOWS_JOBS jobs)" >&2
+    echo "build.sh windows: building Qt $version for Windows into $cache ($jobs jobs)" >&2
     cmake -S "$source" -B "$work/build" -G Ninja \
         -DCMAKE_TOOLCHAIN_FILE="$PWD/cmake/mingw-w64.cmake" -DCMAKE_CROSSCOMPILING_EMULATOR= \
         -DQT_HOST_PATH=/usr -DQT_HOST_PATH_CMAKE_DIR=/usr/lib/x86_64-linux-gnu/cmake \
         -DCMAKE_INSTALL_PREFIX="$cache" "${QT_WINDOWS_FLAGS[@]}" >"$work/configure.log" 2>&1 \
         || { tail -n 40 "$work/configure.log" >&2; exit 1; }
-    cmake --build "$work/build" --parallel "$QT_WINDOWS_JOBS" >"$work/build.log" 2>&1 \
+    cmake --build "$work/build" --parallel "$jobs" >"$work/build.log" 2>&1 \
         || { tail -n 40 "$work/build.log" >&2; exit 1; }
     cmake --install "$work/build" >/dev/null
     rm -rf "$work"
