@@ -124,10 +124,12 @@ QT_WINDOWS_FLAGS=(-DCMAKE_BUILD_TYPE=Release -DBUILD_SHARED_LIBS=ON
     -DFEATURE_system_harfbuzz=OFF -DFEATURE_system_doubleconversion=OFF
     -DFEATURE_system_libpng=OFF -DFEATURE_system_jpeg=OFF)
 
+# Runs a command as root: itself when root, else through sudo, as
+# install_missing does; fails where neither can.
 windows_root() {
     if [ "$(id -u)" -eq 0 ]; then
         "$@"
-    elif command -v sudo >/dev/null && sudo -n true 2>/dev/null; then
+    elif command -v sudo >/dev/null; then
         sudo "$@"
     else
         return 1
