@@ -30,6 +30,18 @@ if(SUGGERIMENTO_WINE)
         "${SUGGERIMENTO_WINEPREFIX}" "${windows_dll_path}")
 endif()
 
+# The offscreen platform on Windows takes its fonts from one folder, which
+# the tests' QT_QPA_FONTDIR names (tests/testtools.cmake): DejaVu Sans alone,
+# the family the tests lay out with on Linux, so that no other face of
+# DejaVu's folder (the mathematical one comes first) stands in for the
+# default font.
+file(GLOB test_fonts /usr/share/fonts/truetype/dejavu/DejaVuSans.ttf
+    /usr/share/fonts/truetype/dejavu/DejaVuSans-*.ttf)
+if(test_fonts)
+    set(SUGGERIMENTO_TEST_FONTDIR "${PROJECT_BINARY_DIR}/testfonts")
+    file(COPY ${test_fonts} DESTINATION "${SUGGERIMENTO_TEST_FONTDIR}")
+endif()
+
 # The folder a user unpacks: the two executables, the sample tips, the Qt
 # libraries and the plugins they load (the platform, and the style that
 # draws the controls as Windows does), and the compiler's runtime.

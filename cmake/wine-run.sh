@@ -24,12 +24,9 @@ for variable in $(env | sed -n 's/^\(QT_[A-Za-z0-9_]*\)=.*/\1/p'); do
     eval "export WINE$variable=\"\$$variable\""
 done
 # With no console, Qt writes its messages, and QtTest its results, to the
-# debugger's output; the offscreen platform on Windows finds fonts only in
-# a folder named.
+# debugger's output. (The offscreen platform on Windows finds fonts only in
+# the folder that QT_QPA_FONTDIR names: the tests name one.)
 export WINEQT_FORCE_STDERR_LOGGING=1
-if [ -z "${WINEQT_QPA_FONTDIR:-}" ] && [ -d /usr/share/fonts/truetype/dejavu ]; then
-    export WINEQT_QPA_FONTDIR=Z:/usr/share/fonts/truetype/dejavu
-fi
 path=""
 old_ifs=$IFS
 IFS=:

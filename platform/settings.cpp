@@ -13,6 +13,9 @@
 #include <cerrno>
 #include <cstring>
 
+#if defined(Q_OS_WIN)
+#include <qt_windows.h>
+#endif
 #if defined(Q_OS_UNIX)
 #include <fcntl.h>
 #include <pwd.h>
@@ -385,6 +388,17 @@ void WriteSetting(const SettingsStore &store, const QString &sSection, const QSt
 StoredSetting ReadSetting(const SettingsStore &store, const QString &sSection, const QString &sKey)
 {
 #if !defined(Q_OS_UNIX)
+#if defined(Q_OS_WIN)
+    // QSettings opens the application's key to write, and so creates it, to
+    // read a value: where there is none, nothing is read.
+    const QString sKeyName = QStringLiteral("Software\\%1\\%1").arg(store.sApp);
+    HKEY key = nullptr;
+    if (RegOpenKeyExW(HKEY_CURRENT_USER, reinterpret_cast<const wchar_t *>(sKeyName.utf16()), 0,
+                      KEY_READ, &key)
+        != ERROR_SUCCESS)
+        return {QVariant(), true};
+    RegCloseKey(key);
+#endif
     QSettings settings(QSettings::NativeFormat, QSettings::UserScope, store.sApp, store.sApp);
     settings.setFallbacksEnabled(false);
     const QVariant value = settings.value(KeyPath(sSection, sKey));

@@ -121,6 +121,9 @@ function(suggerimento_test_environment)
     foreach(fact IN LISTS build_facts)
         list(APPEND env "${fact}=${${fact}}")
     endforeach()
+    if(SUGGERIMENTO_TEST_FONTDIR)
+        list(APPEND env "QT_QPA_FONTDIR=Z:${SUGGERIMENTO_TEST_FONTDIR}")
+    endif()
     if(SUGGERIMENTO_SANITIZE)
         list(APPEND env
             "ASAN_OPTIONS=exitcode=86:detect_stack_use_after_return=1:check_initialization_order=1:strict_init_order=1"

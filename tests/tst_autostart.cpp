@@ -146,9 +146,14 @@ void TestAutostart::storeIsReadNotWritten()
     QFETCH(QByteArray, contents);
     QFETCH(bool, bFolder);
     QFETCH(bool, bShow);
-#if !defined(Q_OS_UNIX)
-    QSKIP("the INI file's contents: on Windows the store is the registry");
-#endif
+#if defined(Q_OS_WIN)
+    // The registry holds no INI file: only the store's absence is the same.
+    if (bFolder || !contents.isNull())
+        QSKIP("the INI file's contents: on Windows the store is the registry");
+    const TemporarySettingsStore store;
+    QCOMPARE(autostart::ReadShowTipsAtLogin(kProgram), bShow);
+    QVERIFY(store.registry().isEmpty());
+#else
     const TemporarySettingsStore store;
     const QString sFile = store.fileFor(QStringLiteral(SUGGERIMENTO_PROGRAM));
     if (bFolder)
@@ -159,6 +164,7 @@ void TestAutostart::storeIsReadNotWritten()
 
     QCOMPARE(autostart::ReadShowTipsAtLogin(kProgram), bShow);
     QCOMPARE(Listing(store.path()), before);
+#endif
 }
 
 void TestAutostart::unreadableStoreShowsTips()

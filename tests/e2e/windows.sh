@@ -11,6 +11,8 @@ WINE_RUN=$1
 PREFIX=$2
 ZIP=$3
 start_display
+# The window on the Windows platform, with nothing of the tests' own.
+unset QT_QPA_FONTDIR
 # Wine leaves the focus to a window manager, as on a desktop: openbox, with
 # a configuration of the test's own that binds no key the window uses.
 cat >"$E2E_WORK/rc.xml" <<'XML'
