@@ -173,7 +173,9 @@ windows_qt() {
     compiler=$(x86_64-w64-mingw32-g++-posix -dumpfullversion)
     key=$(printf '%s\n' "$version" "$compiler" "${QT_WINDOWS_FLAGS[@]}" \
         | cat - cmake/mingw-w64.cmake | sha256sum | cut -c1-12)
-    cache="${XDG_CACHE_HOME:-$HOME/.cache}/suggerimento/qt-windows-${version%%+*}-$key"
+    # Not in a folder under the program's name, which the suite watches as
+    # the user's own settings of the program.
+    cache="${XDG_CACHE_HOME:-$HOME/.cache}/qt6-windows-cross/${version%%+*}-$key"
     if [ -f "$cache/lib/cmake/Qt6/Qt6Config.cmake" ]; then
         echo "$cache"
         return 0
