@@ -297,12 +297,12 @@ DisplayProbeResult ProbeWayland(const std::string &sPath, Clock::time_point dead
 DisplayProbeResult ProbeX11(const std::string &, const std::string &, const std::string &,
                             std::chrono::steady_clock::time_point)
 {
-    return {};
+    return DisplayProbeResult();
 }
 
 DisplayProbeResult ProbeWayland(const std::string &, std::chrono::steady_clock::time_point)
 {
-    return {};
+    return DisplayProbeResult();
 }
 
 #endif // SUGGERIMENTO_DISPLAY_PROBE

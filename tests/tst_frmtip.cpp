@@ -620,11 +620,13 @@ void TestFrmTip::missingFileMessage()
 
 namespace {
 
+#if defined(Q_OS_UNIX)
 void MakeFolder(const QDir &dir, const char *name)
 {
     if (!dir.mkpath(QString::fromUtf8(name)))
         qFatal("cannot make the folder %s", name);
 }
+#endif
 
 // The paragraph that follows the missing-file message where the tips file
 // is a link to the file sTarget, which is not there.

@@ -392,15 +392,6 @@ void TestTipLines::directionsHoldAcrossLines_data()
 void TestTipLines::directionsHoldAcrossLines()
 {
     QFETCH(QString, text);
-#if defined(Q_OS_WIN)
-    // Found under Wine and not yet mended: with Qt's own HarfBuzz a line
-    // that starts inside an embedding or an override (U+202A to U+202E) is
-    // drawn otherwise than the same line of one layout; isolates hold.
-    for (const QChar c : text) {
-        if (c.unicode() >= 0x202A && c.unicode() <= 0x202E)
-            QSKIP("embeddings and overrides across lines differ on Windows: not yet mended");
-    }
-#endif
     const TipLines lines = LinesOf(text);
     const auto one = OneLayoutOf(text, QFont(), kWidth);
     const std::vector<qsizetype> starts = LineStartsFromTop(lines);
