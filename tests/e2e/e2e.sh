@@ -21,14 +21,7 @@ tips_fixture >"$app/$SUGGERIMENTO_TIPS_FILE"
 start_program "$app/$SUGGERIMENTO_PROGRAM"
 find_window "Suggerimento del giorno"
 wait_until 10 has_focus || fail "the window did not open active"
-before=$(wait_settled)
-changed=""
-for attempt in 1 2 3 4 5; do
-    key alt+s
-    after=$(wait_settled)
-    if [ "$after" != "$before" ]; then changed=yes; break; fi
-done
-[ -n "$changed" ] || fail "Alt+S never showed another tip"
+draw_on_alt_s
 key Escape
 expect_exit 0
 

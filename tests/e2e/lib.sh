@@ -155,6 +155,34 @@ wait_settled() {
 
 key() { xdotool key --clearmodifiers "$@"; }
 
+# draw_on_alt_s: presses Alt+S until the window shows another tip; a draw
+# may give the tip shown, so a few presses are allowed.
+draw_on_alt_s() {
+    local before after attempt
+    before=$(wait_settled)
+    for attempt in 1 2 3 4 5; do
+        key alt+s
+        after=$(wait_settled)
+        [ "$after" = "$before" ] || return 0
+    done
+    fail "Alt+S never showed another tip"
+}
+
+# start_openbox KEYBOARD: starts openbox with a configuration of the
+# test's own, whose keyboard section is KEYBOARD (XML), so that the
+# system's cannot change the keys, and waits until it manages the display.
+start_openbox() {
+    cat >"$E2E_WORK/rc.xml" <<XML
+<?xml version="1.0" encoding="UTF-8"?>
+<openbox_config xmlns="http://openbox.org/3.4/rc">$1</openbox_config>
+XML
+    openbox --sm-disable --config-file "$E2E_WORK/rc.xml" >"$E2E_WORK/wm.log" 2>&1 &
+    E2E_PIDS+=($!)
+    disown $!
+    wm_running() { wmctrl -m 2>/dev/null | grep -q '^Name: Openbox'; }
+    wait_until 20 wm_running || fail "openbox did not start: $(cat "$E2E_WORK/wm.log")"
+}
+
 # click_at X Y: a real click at (X, Y) of the window's design, 361 x 219
 # pixels at the design font. The design grows with the font as a whole, so
 # a point stays where it is in proportion to the window's size now.

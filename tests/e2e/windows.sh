@@ -15,15 +15,7 @@ start_display
 unset QT_QPA_FONTDIR
 # Wine leaves the focus to a window manager, as on a desktop: openbox, with
 # a configuration of the test's own that binds no key the window uses.
-cat >"$E2E_WORK/rc.xml" <<'XML'
-<?xml version="1.0" encoding="UTF-8"?>
-<openbox_config xmlns="http://openbox.org/3.4/rc"><keyboard/></openbox_config>
-XML
-openbox --sm-disable --config-file "$E2E_WORK/rc.xml" >"$E2E_WORK/wm.log" 2>&1 &
-E2E_PIDS+=($!)
-disown $!
-wm_running() { wmctrl -m 2>/dev/null | grep -q '^Name: Openbox'; }
-wait_until 20 wm_running || fail "openbox did not start: $(cat "$E2E_WORK/wm.log")"
+start_openbox "<keyboard/>"
 
 folder="$E2E_WORK/unpacked"
 mkdir -p "$folder"
@@ -75,14 +67,7 @@ open_window() {
 
 echo "-- the sample tips: Alt+S draws another tip, Esc ends the program with status 0"
 open_window "$folder/$SUGGERIMENTO_PROGRAM.exe"
-before=$(wait_settled)
-changed=""
-for attempt in 1 2 3 4 5; do
-    key alt+s
-    after=$(wait_settled)
-    if [ "$after" != "$before" ]; then changed=yes; break; fi
-done
-[ -n "$changed" ] || fail "Alt+S never showed another tip"
+draw_on_alt_s
 stored 0 && fail "start-up stored the setting"
 key Escape
 expect_exit 0

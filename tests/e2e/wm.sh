@@ -9,21 +9,8 @@ source "$(dirname "$0")/lib.sh"
 EXE=$(realpath "$1")
 start_display
 
-# A configuration of the test's own, so that the system's cannot change the
-# keys: Alt+F4 closes the active window, as in every desktop's default.
-cat >"$E2E_WORK/rc.xml" <<'XML'
-<?xml version="1.0" encoding="UTF-8"?>
-<openbox_config xmlns="http://openbox.org/3.4/rc">
-  <keyboard>
-    <keybind key="A-F4"><action name="Close"/></keybind>
-  </keyboard>
-</openbox_config>
-XML
-openbox --sm-disable --config-file "$E2E_WORK/rc.xml" >"$E2E_WORK/wm.log" 2>&1 &
-E2E_PIDS+=($!)
-disown $!
-wm_running() { wmctrl -m 2>/dev/null | grep -q '^Name: Openbox'; }
-wait_until 20 wm_running || fail "openbox did not start: $(cat "$E2E_WORK/wm.log")"
+# Alt+F4 closes the active window, as in every desktop's default.
+start_openbox '<keyboard><keybind key="A-F4"><action name="Close"/></keybind></keyboard>'
 
 app="$E2E_WORK/app"
 install_program "$EXE" "$app"
@@ -40,6 +27,10 @@ start_managed() {
     wait_until 20 managed || fail "openbox did not manage the window"
     active() { [ "$(xdotool getactivewindow 2>/dev/null)" = "$WINDOW" ]; }
     wait_until 20 active || fail "the window did not become active"
+    # The manager names the window active as it asks for the focus; its
+    # Close acts on the window that has the focus, which a loaded machine
+    # gives a moment later.
+    wait_until 20 has_focus || fail "the window did not take the keyboard's focus"
 }
 
 echo "-- the manager's close request (wmctrl -c) ends the program with status 0"
