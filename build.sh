@@ -28,19 +28,23 @@ install_missing() {
             || missing+=("$package")
     done
     [ ${#missing[@]} -gt 0 ] || return 0
-    local sudo=()
-    if [ "$(id -u)" -ne 0 ]; then
-        command -v sudo >/dev/null || {
-            cannot_install "${missing[@]}"
-            return 1
-        }
-        sudo=(sudo)
-    fi
-    if ! { "${sudo[@]}" apt-get update -qq \
-        && "${sudo[@]}" env DEBIAN_FRONTEND=noninteractive \
+    if ! { as_root apt-get update -qq \
+        && as_root env DEBIAN_FRONTEND=noninteractive \
             apt-get install -y -qq --no-install-recommends "${missing[@]}"; }; then
-        # sudo refused, or asked for a password no one knew.
-        [ ${#sudo[@]} -eq 0 ] || cannot_install "${missing[@]}"
+        # No sudo, or sudo refused, or asked for a password no one knew.
+        [ "$(id -u)" -eq 0 ] || cannot_install "${missing[@]}"
+        return 1
+    fi
+}
+
+# Runs a command as root: itself when root, else through sudo; fails where
+# neither can.
+as_root() {
+    if [ "$(id -u)" -eq 0 ]; then
+        "$@"
+    elif command -v sudo >/dev/null; then
+        sudo "$@"
+    else
         return 1
     fi
 }
@@ -124,18 +128,6 @@ QT_WINDOWS_FLAGS=(-DCMAKE_BUILD_TYPE=Release -DBUILD_SHARED_LIBS=ON
     -DFEATURE_system_harfbuzz=OFF -DFEATURE_system_doubleconversion=OFF
     -DFEATURE_system_libpng=OFF -DFEATURE_system_jpeg=OFF)
 
-# Runs a command as root: itself when root, else through sudo, as
-# install_missing does; fails where neither can.
-windows_root() {
-    if [ "$(id -u)" -eq 0 ]; then
-        "$@"
-    elif command -v sudo >/dev/null; then
-        sudo "$@"
-    else
-        return 1
-    fi
-}
-
 windows_unavailable() {
     echo "build.sh windows: $*" >&2
     echo "build.sh windows: the Windows build needs MinGW-w64 (g++-mingw-w64-x86-64-posix)," \
@@ -158,9 +150,9 @@ windows_add_sources() {
         text=$(sed -n 's/^deb \(.*\)/deb-src \1/p' /etc/apt/sources.list)
     fi
     [ -n "$text" ] || windows_unavailable "no Debian mirror is configured in /etc/apt."
-    printf '%s\n' "$text" | windows_root tee "$list" >/dev/null \
+    printf '%s\n' "$text" | as_root tee "$list" >/dev/null \
         || windows_unavailable "adding the deb-src entry $list needs root or sudo."
-    windows_root apt-get update -qq || windows_unavailable "apt-get update failed."
+    as_root apt-get update -qq || windows_unavailable "apt-get update failed."
     apt-cache showsrc qt6-base 2>/dev/null | grep -qx "Version: $version" \
         || windows_unavailable "the mirrors hold no sources of qt6-base $version."
 }
