@@ -677,7 +677,6 @@ IniWrite WithIniValue(QByteArrayView data, const QString &sKey, const QString &s
 
     // The value of each line of the key, blanks around it aside, replaced,
     // so that none holds another: the last one counts.
-    qsizetype shift = 0;
     for (auto it = reading.lines.values.crbegin(); it != reading.lines.values.crend(); ++it) {
         auto [start, end] = *it;
         while (start < end && (data[start] == ' ' || data[start] == '\t'))
@@ -685,7 +684,6 @@ IniWrite WithIniValue(QByteArrayView data, const QString &sKey, const QString &s
         while (end > start && (data[end - 1] == ' ' || data[end - 1] == '\t'))
             --end;
         text.replace(start, end - start, value);
-        shift += value.size() - (end - start);
     }
     if (!reading.lines.values.empty() && accepted(text))
         return result;
@@ -695,7 +693,7 @@ IniWrite WithIniValue(QByteArrayView data, const QString &sKey, const QString &s
     if (reading.lines.end >= 0) {
         QByteArray added = text;
         // After every line of the key, so shifted as they were.
-        const qsizetype at = reading.lines.end + shift;
+        const qsizetype at = reading.lines.end + (text.size() - data.size());
         const bool bEnded = at > 0 && (added[at - 1] == '\n' || added[at - 1] == '\r');
         added.insert(at, bEnded ? line + eol : eol + line);
         if (accepted(added))
