@@ -685,6 +685,8 @@ IniWrite WithIniValue(QByteArrayView data, const QString &sKey, const QString &s
             --end;
         text.replace(start, end - start, value);
     }
+    // How much the new values grew the text, ahead of every line after them.
+    const qsizetype grown = text.size() - data.size();
     if (!reading.lines.values.empty() && accepted(text))
         return result;
     // Else a line of its own, for a line that cannot be read after the
@@ -693,7 +695,7 @@ IniWrite WithIniValue(QByteArrayView data, const QString &sKey, const QString &s
     if (reading.lines.end >= 0) {
         QByteArray added = text;
         // After every line of the key, so shifted as they were.
-        const qsizetype at = reading.lines.end + (text.size() - data.size());
+        const qsizetype at = reading.lines.end + grown;
         const bool bEnded = at > 0 && (added[at - 1] == '\n' || added[at - 1] == '\r');
         added.insert(at, bEnded ? line + eol : eol + line);
         if (accepted(added))
@@ -708,12 +710,13 @@ IniWrite WithIniValue(QByteArrayView data, const QString &sKey, const QString &s
     if (accepted(text))
         return result;
 
-    // What hides the value.
+    // What hides the value. The open quotes lie after the key's lines, so
+    // in data as far before as the new values grew the text.
     const Reading after = Read(text, sKey);
     if (after.lastLine < headerStart)
         result.sRefusal = QStringLiteral("ha virgolette aperte alla riga %1, che "
                                          "nasconderebbero il valore")
-                              .arg(LineNumber(data, after.lastLine));
+                              .arg(LineNumber(data, after.lastLine - grown));
     else if (!reading.sHiding.isEmpty())
         result.sRefusal = QStringLiteral("ha una sezione %1 che nasconderebbe il valore")
                               .arg(QString::fromUtf8(SectionHeader(reading.sHiding.chopped(1))));

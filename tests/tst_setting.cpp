@@ -431,6 +431,10 @@ void TestSetting::clickChangesOneLine_data()
            "\xEF\xBB\xBF" + StoredSetting("0"));
     refused("quotes left open at the end", StoredSetting("1") + "\"aperte\n",
             "ha virgolette aperte alla riga 3, che nasconderebbero il valore");
+    // The new value is shorter than the quoted one: the line is counted in
+    // the file as the user has it.
+    refused("quotes left open after a quoted value", section + "\n" + key + "=\"1\"\n\"aperte\n",
+            "ha virgolette aperte alla riga 3, che nasconderebbero il valore");
     // QSettings looks for the key in the last section by name before it.
     refused("a section that sorts between the key's and the key",
             StoredSetting("1") + "[" SUGGERIMENTO_SETTINGS_SECTION "\\Altro]\nk=v\n",
