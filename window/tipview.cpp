@@ -290,6 +290,9 @@ void TipView::FollowStyleColours()
 bool TipView::event(QEvent *event)
 {
     switch (event->type()) {
+    // An application's new palette reaches a widget within a window as a
+    // change of its own palette, which the panel's white leaves partial.
+    case QEvent::PaletteChange:
     case QEvent::ApplicationPaletteChange:
     case QEvent::StyleChange:
     case QEvent::ThemeChange:
