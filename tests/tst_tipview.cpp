@@ -376,6 +376,8 @@ void TestTipView::scrollBarInTheStylesColours()
     QVERIFY2(compare(), "at the top");
     if (dark) {
         QApplication::setPalette(darkPalette);
+        // Qt gives it to the open window's widgets through its event loop.
+        QApplication::processEvents();
         QVERIFY2(compare(), "dark, at the top");
     }
     tip->scrollToOffset(tip->text().size());
