@@ -445,6 +445,9 @@ void TestTipLines::directionsFarIntoAParagraph()
     const TipLines::LineLayout last
         = lines.layoutOf(lines.lineAt(lines.lineStartAtOrBefore(text.size() - 1)));
     QCOMPARE(last.layout->text().left(last.opened), prefix);
+    // What opens again takes no room: not the height of a face that has it
+    // either, where the font lacks it.
+    QCOMPARE(last.textLine().height(), lines.lineHeight());
 }
 
 QTEST_MAIN(TestTipLines)
