@@ -26,9 +26,10 @@ class QTextLayout;
 // It looks and acts as a label: white, no frame, words wrapped (anywhere
 // when a word is longer than the line), never the keyboard focus. A tip that
 // does not fit scrolls, by mouse or with Page Up and Page Down from anywhere
-// in the window, with a scroll bar in the style's own colours. It can be selected with the mouse,
-// and copied with Ctrl+C from anywhere in the window: the selection, or the whole tip when nothing
-// is selected. Screen readers meet it as static text named by the tip.
+// in the window, with a scroll bar in the style's own colours. It can be
+// selected with the mouse, and copied with Ctrl+C from anywhere in the
+// window: the selection, or the whole tip when nothing is selected. Screen
+// readers meet it as static text named by the tip.
 class TipView : public QAbstractScrollArea
 {
     Q_OBJECT
