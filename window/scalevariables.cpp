@@ -41,13 +41,13 @@ std::optional<Range> GlobalFactor(const QByteArray &value)
 std::optional<Range> ScreenFactors(const QByteArray &value)
 {
     std::optional<Range> range;
-    const QStringList specs = QString::fromLocal8Bit(value).split(QLatin1Char(';'));
-    for (const QString &spec : specs) {
-        if (spec.trimmed().isEmpty())
+    const QStringList entries = QString::fromLocal8Bit(value).split(QLatin1Char(';'));
+    for (const QString &entry : entries) {
+        if (entry.trimmed().isEmpty())
             continue;
         bool bOk = false;
         const double factor
-            = QStringView(spec).mid(spec.lastIndexOf(QLatin1Char('=')) + 1).toDouble(&bOk);
+            = QStringView(entry).mid(entry.lastIndexOf(QLatin1Char('=')) + 1).toDouble(&bOk);
         if (!bOk || !Usable(factor))
             return std::nullopt;
         range = range ? Range{std::min(range->first, factor), std::max(range->second, factor)}
