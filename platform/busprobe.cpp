@@ -330,14 +330,10 @@ BusProbeResult ProbeBus(const std::string &sAddress, Clock::time_point deadline,
     const auto where = FirstUnixSocket(sAddress);
     if (!where)
         return result;
-    sockaddr_un address{};
-    address.sun_family = AF_UNIX;
-    const size_t offset = where->bAbstract ? 1 : 0;
-    if (where->sName.size() + offset >= sizeof address.sun_path)
+    sockaddr_un address;
+    socklen_t length;
+    if (!socketio::MakeAddress(where->sName, where->bAbstract, address, length))
         return result;
-    std::memcpy(address.sun_path + offset, where->sName.data(), where->sName.size());
-    const auto length = socklen_t(offsetof(sockaddr_un, sun_path) + offset + where->sName.size()
-                                  + (where->bAbstract ? 0 : 1));
 
     Socket s(::socket(AF_UNIX, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0));
     if (s.fd() < 0)

@@ -6,7 +6,6 @@
 #include <cerrno>
 #include <cstddef>
 #include <cstdint>
-#include <cstring>
 #include <fcntl.h>
 #include <optional>
 #include <poll.h>
@@ -25,20 +24,6 @@ using socketio::Io;
 using socketio::Socket;
 using Clock = std::chrono::steady_clock;
 
-// A socket's name: a path, or, on Linux, an abstract name.
-bool MakeAddress(const std::string &sName, bool bAbstract, sockaddr_un &address, socklen_t &length)
-{
-    address = sockaddr_un{};
-    address.sun_family = AF_UNIX;
-    const size_t offset = bAbstract ? 1 : 0;
-    if (sName.size() + offset >= sizeof address.sun_path)
-        return false;
-    std::memcpy(address.sun_path + offset, sName.data(), sName.size());
-    length
-        = socklen_t(offsetof(sockaddr_un, sun_path) + offset + sName.size() + (bAbstract ? 0 : 1));
-    return true;
-}
-
 // Connects to the socket; sets answer to the verdict where it fails.
 Socket Connect(const std::string &sName, bool bAbstract, Clock::time_point deadline,
                DisplayAnswer &answer)
@@ -46,7 +31,7 @@ Socket Connect(const std::string &sName, bool bAbstract, Clock::time_point deadl
     sockaddr_un address;
     socklen_t length;
     answer = DisplayAnswer::Absent;
-    if (!MakeAddress(sName, bAbstract, address, length))
+    if (!socketio::MakeAddress(sName, bAbstract, address, length))
         return Socket();
     Socket s(::socket(AF_UNIX, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0));
     if (s.fd() < 0) {

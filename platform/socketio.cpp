@@ -5,6 +5,8 @@
 #define SUGGERIMENTO_SOCKET_IO 1
 #include <algorithm>
 #include <cerrno>
+#include <cstddef>
+#include <cstring>
 #include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -43,6 +45,19 @@ int MillisecondsLeft(Clock::time_point deadline)
 }
 
 } // namespace
+
+bool MakeAddress(const std::string &sName, bool bAbstract, sockaddr_un &address, socklen_t &length)
+{
+    address = sockaddr_un{};
+    address.sun_family = AF_UNIX;
+    const size_t offset = bAbstract ? 1 : 0;
+    if (sName.size() + offset >= sizeof address.sun_path)
+        return false;
+    std::memcpy(address.sun_path + offset, sName.data(), sName.size());
+    length
+        = socklen_t(offsetof(sockaddr_un, sun_path) + offset + sName.size() + (bAbstract ? 0 : 1));
+    return true;
+}
 
 Io WaitFor(int fd, short events, Clock::time_point deadline)
 {

@@ -8,6 +8,11 @@
 #include <chrono>
 #include <string>
 
+#if defined(__unix__) || defined(__APPLE__)
+#include <sys/socket.h>
+#include <sys/un.h>
+#endif
+
 namespace platform::socketio {
 
 using Clock = std::chrono::steady_clock;
@@ -35,6 +40,12 @@ private:
 };
 
 enum class Io { Done, Closed, TimedOut };
+
+#if defined(__unix__) || defined(__APPLE__)
+// A Unix socket's address: a path, or, on Linux, an abstract name. False
+// where the name does not fit in one.
+bool MakeAddress(const std::string &sName, bool bAbstract, sockaddr_un &address, socklen_t &length);
+#endif
 
 // Waits until fd is ready for events (POLLIN, POLLOUT) or the deadline.
 Io WaitFor(int fd, short events, Clock::time_point deadline);
