@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: MIT
 #include "graphicalstart.h"
 
+#include "thread.h"
+
 #include <QGuiApplication>
 #include <QMessageLogContext>
 #include <QMutexLocker>
@@ -9,8 +11,6 @@
 
 #include <cstdio>
 #include <cstdlib>
-#include <future>
-#include <system_error>
 #include <vector>
 
 #ifdef Q_OS_LINUX
@@ -55,10 +55,13 @@ struct GuardState
     // Until End(): the start has not ended, and a verdict of the asking
     // may still end it.
     bool bStarting = false;
-    // The asking, on its thread while Qt starts.
-    std::shared_future<DisplayCheck> check;
-    // What the asking found, and its connection, where it ran on the
-    // caller's thread.
+    // The asking, on its thread while Qt starts, and what it found there,
+    // to be read once it has been joined.
+    Thread asking;
+    bool bAskedOnThread = false;
+    QString sAskedProblem;
+    // What the asking found where it ran on the caller's thread; its
+    // connection, wherever it ran.
     QString sProblem;
     socketio::Socket connection;
     QString sDisplayInUse;
@@ -114,7 +117,8 @@ QString StartLine(const QString &sWhy)
 QString StartFailure()
 {
     GuardState &state = Guard();
-    const QString sFound = state.check.valid() ? state.check.get().sProblem : state.sProblem;
+    state.asking.Join();
+    const QString sFound = state.bAskedOnThread ? state.sAskedProblem : state.sProblem;
     return StartLine(StartProblem(sFound));
 }
 
@@ -225,6 +229,8 @@ GraphicalStartGuard::GraphicalStartGuard(const QString &sWhat, const QString &sL
     state.sWhat = sWhat;
     state.sLost = sLost;
     state.sProblem.clear();
+    state.bAskedOnThread = false;
+    state.sAskedProblem.clear();
     state.bStarting = true;
     state.previous = qInstallMessageHandler(HoldMessage);
 }
@@ -248,22 +254,23 @@ bool GraphicalStartGuard::DisplayAnswers()
         check.sProblem = DescriptorsProblem();
     } else {
         const auto deadline = std::chrono::steady_clock::now() + kDisplayPatience;
-        try {
-            // Qt starts meanwhile: a healthy display waits for nothing. The
-            // verdict ends a start that the display would hold or refuse,
-            // and Qt's failure is worded by it.
-            HoldStderr();
-            state.check = std::async(std::launch::async, [deadline] {
-                              DisplayCheck found = CheckDisplay(deadline);
-                              Judge(found);
-                              return found;
-                          }).share();
+        // Qt starts meanwhile: a healthy display waits for nothing. The
+        // verdict ends a start that the display would hold or refuse, and
+        // Qt's failure is worded by it. The asking's connection stays open
+        // until Qt's is made (End).
+        HoldStderr();
+        state.bAskedOnThread = state.asking.Start([deadline] {
+            DisplayCheck found = CheckDisplay(deadline);
+            Judge(found);
+            GuardState &asked = Guard();
+            asked.sAskedProblem = found.sProblem;
+            asked.connection = std::move(found.connection);
+        });
+        if (state.bAskedOnThread)
             return true;
-        } catch (const std::system_error &) {
-            // Without a thread, asked here.
-            ReleaseStderr(true);
-            check = CheckDisplay(deadline);
-        }
+        // Without a thread, asked here.
+        ReleaseStderr(true);
+        check = CheckDisplay(deadline);
     }
     state.sProblem = check.sProblem;
     if (check.bGoOn) {
@@ -293,9 +300,7 @@ void GraphicalStartGuard::End()
     }
     // Qt's connection is made: the asking's may go, once it has ended; a
     // display that answered Qt has answered it long ago.
-    if (state.check.valid())
-        state.check.wait();
-    state.check = std::shared_future<DisplayCheck>();
+    state.asking.Join();
     state.connection = socketio::Socket();
     std::vector<HeldMessage> held;
     {
